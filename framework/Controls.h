@@ -1,0 +1,10 @@
+#pragma once
+// Thin views of the common controls: a handle plus one-line forwards.
+#include "framework/Wnd.h"
+
+class CButton : public CWnd
+{
+public:
+    int GetCheck() const { return static_cast<int>(SendMessage(BM_GETCHECK)); }
+    void SetCheck(int state) const { SendMessage(BM_SETCHECK, static_cast<WPARAM>(state)); }
+};

@@ -1,0 +1,63 @@
+#pragma once
+// CDialog: a dialog from a resource template, run modeless (Create) or modal (DoModal).
+// Both initialise through OnInitDialog and exchange data through DoDataExchange; they differ only in
+// how they end: a modal run returns EndDialog's result, a modeless dialog destroys its window.
+#include "framework/Wnd.h"
+
+#include <string>
+
+class CDialog;
+
+class CDataExchange
+{
+public:
+    CDataExchange(CDialog* dialog, BOOL saveAndValidate) : m_pDlg(dialog), m_bSaveAndValidate(saveAndValidate) {}
+
+    CDialog* m_pDlg;
+    // TRUE: controls to members; FALSE: members to controls.
+    BOOL m_bSaveAndValidate;
+    // Set by a failed conversion; the control is given the focus and UpdateData returns FALSE.
+    bool m_bFailed = false;
+    void Fail(int controlId);
+};
+
+// Binds a child control to its wrapper, routing its messages through the wrapper.
+void DDX_Control(CDataExchange* pDX, int id, CWnd& control);
+void DDX_Text(CDataExchange* pDX, int id, std::wstring& value);
+// A signed decimal integer; anything else fails the exchange.
+void DDX_Text(CDataExchange* pDX, int id, int& value);
+
+class CDialog : public CWnd
+{
+public:
+    explicit CDialog(UINT templateId, CWnd* parent = nullptr) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
+
+    // Modeless.
+    BOOL Create(UINT templateId, CWnd* parent = nullptr);
+    BOOL Create(CWnd* parent = nullptr) { return Create(m_nIDTemplate, parent ? parent : m_pParentWnd); }
+    // Modal: returns the EndDialog result, or -1 when the dialog could not be created.
+    INT_PTR DoModal();
+    void EndDialog(int result);
+
+    BOOL UpdateData(BOOL saveAndValidate = TRUE);
+
+    UINT m_nIDTemplate;
+
+protected:
+    // The default fills the controls from the members.
+    virtual BOOL OnInitDialog();
+    virtual void DoDataExchange(CDataExchange*) {}
+    // The defaults for the OK and Cancel buttons (and Enter and Esc).
+    virtual void OnOK();
+    virtual void OnCancel();
+
+    BOOL OnCommand(WORD id, WORD code, HWND control) override;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+    CWnd* m_pParentWnd;
+
+private:
+    static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    bool m_bModal = false;
+};

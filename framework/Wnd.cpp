@@ -1,0 +1,244 @@
+#include "framework/Wnd.h"
+#include "framework/WinApp.h"
+#include "framework/Sized.h"
+
+#include <utility>
+
+namespace
+{
+const wchar_t kObjectProp[] = L"Kestrane.CWnd";
+const wchar_t kDefaultClass[] = L"KestraneWnd";
+
+// CreateEx binds its object to the first window the thread creates next. A CBT hook sees that
+// window before its first message, whatever its class, so WM_NCCREATE and WM_CREATE are routed too.
+struct CreationHook
+{
+    CWnd* wnd;
+    HHOOK hook;
+};
+thread_local CreationHook* g_pendingCreation = nullptr;
+
+LRESULT CALLBACK CreationHookProc(int code, WPARAM wParam, LPARAM lParam)
+{
+    CreationHook* pending = g_pendingCreation;
+    if (code == HCBT_CREATEWND && pending && pending->wnd)
+        std::exchange(pending->wnd, nullptr)->SubclassWindow(reinterpret_cast<HWND>(wParam));
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+} // namespace
+
+CWnd::~CWnd()
+{
+    // A window that outlives its object would route to freed memory: unbind, then destroy it.
+    if (m_hWnd && FromHandlePermanent(m_hWnd) == this)
+    {
+        HWND hwnd = m_hWnd;
+        Unbind();
+        ::DestroyWindow(hwnd);
+    }
+}
+
+CWnd* CWnd::FromHandlePermanent(HWND hwnd)
+{
+    return hwnd ? static_cast<CWnd*>(::GetPropW(hwnd, kObjectProp)) : nullptr;
+}
+
+LPCWSTR CWnd::DefaultClassName()
+{
+    static ATOM atom = [] {
+        auto wc = Sized<WNDCLASSEXW>();
+        wc.style = CS_DBLCLKS;
+        wc.lpfnWndProc = ::DefWindowProcW;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        wc.lpszClassName = kDefaultClass;
+        return ::RegisterClassExW(&wc);
+    }();
+    return atom ? kDefaultClass : nullptr;
+}
+
+BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, int cx, int cy,
+                    HWND parent, HMENU menuOrId)
+{
+    if (m_hWnd || !className)
+        return FALSE;
+    CreationHook creation{this, ::SetWindowsHookExW(WH_CBT, &CreationHookProc, nullptr, ::GetCurrentThreadId())};
+    if (!creation.hook)
+        return FALSE;
+    CreationHook* outer = std::exchange(g_pendingCreation, &creation);
+    HWND hwnd = ::CreateWindowExW(exStyle, className, title, style, x, y, cx, cy, parent, menuOrId,
+                                  ::GetModuleHandleW(nullptr), nullptr);
+    g_pendingCreation = outer;
+    ::UnhookWindowsHookEx(creation.hook);
+    if (!hwnd)
+    {
+        m_hWnd = nullptr; // WM_NCDESTROY of a failed creation already unbound it
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CWnd::SubclassWindow(HWND hwnd)
+{
+    if (!hwnd || m_hWnd || FromHandlePermanent(hwnd))
+        return FALSE;
+    Bind(hwnd);
+    m_prevProc = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::BoundProc)));
+    return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
+{
+    return parent ? SubclassWindow(::GetDlgItem(parent->m_hWnd, static_cast<int>(id))) : FALSE;
+}
+
+HWND CWnd::Detach()
+{
+    HWND hwnd = m_hWnd;
+    if (hwnd && FromHandlePermanent(hwnd) == this)
+        Unbind();
+    m_hWnd = nullptr;
+    return hwnd;
+}
+
+BOOL CWnd::DestroyWindow()
+{
+    return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE;
+}
+
+std::wstring CWnd::GetWindowText() const
+{
+    std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(m_hWnd)) + 1, L'\0');
+    text.resize(static_cast<size_t>(::GetWindowTextW(m_hWnd, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+void CWnd::CenterWindow() const
+{
+    RECT self{}, area{};
+    ::GetWindowRect(m_hWnd, &self);
+    HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
+    if (owner && ::IsWindowVisible(owner) && !::IsIconic(owner))
+        ::GetWindowRect(owner, &area);
+    else
+    {
+        auto info = Sized<MONITORINFO>();
+        ::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTOPRIMARY), &info);
+        area = info.rcWork;
+    }
+    const int cx = self.right - self.left, cy = self.bottom - self.top;
+    const int x = area.left + ((area.right - area.left) - cx) / 2;
+    const int y = area.top + ((area.bottom - area.top) - cy) / 2;
+    ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CWnd::Bind(HWND hwnd)
+{
+    m_hWnd = hwnd;
+    ::SetPropW(hwnd, kObjectProp, this);
+}
+
+void CWnd::Unbind()
+{
+    if (m_prevProc)
+        ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_prevProc));
+    ::RemovePropW(m_hWnd, kObjectProp);
+    m_prevProc = nullptr;
+    m_hWnd = nullptr;
+}
+
+LRESULT CALLBACK CWnd::BoundProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    CWnd* wnd = FromHandlePermanent(hwnd);
+    if (!wnd)
+        return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+    RoutedMessage routed{msg, wParam, lParam, false};
+    return wnd->Route(routed);
+}
+
+LRESULT CWnd::Route(RoutedMessage& routed)
+{
+    RoutedMessage* outer = std::exchange(m_pCurrent, &routed);
+    LRESULT result = 0;
+    // No exception may cross a window procedure: it would unwind through the system's frames.
+    try
+    {
+        result = WindowProc(routed.msg, routed.wParam, routed.lParam);
+    }
+    catch (...)
+    {
+        result = 0;
+    }
+    m_pCurrent = outer;
+    if (routed.msg == WM_NCDESTROY && m_hWnd)
+    {
+        const bool wasMain = CWinApp::Current() && CWinApp::Current()->m_pMainWnd == this;
+        Unbind();
+        if (wasMain)
+        {
+            CWinApp::Current()->m_pMainWnd = nullptr;
+            ::PostQuitMessage(0);
+        }
+        PostNcDestroy();
+    }
+    return result;
+}
+
+LRESULT CWnd::Default()
+{
+    if (!m_pCurrent)
+        return 0;
+    m_pCurrent->defaulted = true;
+    return DefWindowProc(m_pCurrent->msg, m_pCurrent->wParam, m_pCurrent->lParam);
+}
+
+LRESULT CWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return m_prevProc ? ::CallWindowProcW(m_prevProc, m_hWnd, msg, wParam, lParam)
+                      : ::DefWindowProcW(m_hWnd, msg, wParam, lParam);
+}
+
+BOOL CWnd::OnCommand(WORD, WORD, HWND)
+{
+    Default();
+    return FALSE;
+}
+
+BOOL CWnd::OnNotify(NMHDR*, LRESULT* result)
+{
+    *result = Default();
+    return FALSE;
+}
+
+LRESULT CWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg)
+    {
+    case WM_CREATE:
+        return OnCreate(reinterpret_cast<CREATESTRUCTW*>(lParam));
+    case WM_DESTROY:
+        OnDestroy();
+        return 0;
+    case WM_CLOSE:
+        OnClose();
+        return 0;
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+        return 0;
+    case WM_NOTIFY: {
+        LRESULT result = 0;
+        OnNotify(reinterpret_cast<NMHDR*>(lParam), &result);
+        return result;
+    }
+    case WM_TIMER:
+        OnTimer(static_cast<UINT_PTR>(wParam));
+        return 0;
+    case WM_SIZE:
+        OnSize(static_cast<UINT>(wParam), static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        return 0;
+    default:
+        return Default();
+    }
+}

@@ -1,0 +1,34 @@
+# Sourced by scripts/test and scripts/demo: a private 32-bit Wine prefix inside the build folder,
+# created once and reused, with the settings that keep unattended runs from hanging.
+#   wine_env_init <build dir>   exports WINEPREFIX/WINEARCH/WINEDEBUG, creates the prefix if needed
+#   wine_server_start           starts the wineserver and one warm-up process, output to /dev/null
+#   wine_server_stop            ends the wineserver and everything it runs
+
+wine_env_init() {
+  export WINEPREFIX="$1/wineprefix"
+  export WINEARCH=win32
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko install prompts
+  if [ ! -f "$WINEPREFIX/.kestrane-ready" ]; then
+    echo "wine: creating prefix $WINEPREFIX"
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    wineboot -i >/dev/null 2>&1
+    # A crash must end the process, not wait for someone to close a dialog.
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    # Without a window manager Wine waits for one each time a managed window is hidden.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.kestrane-ready"
+  fi
+}
+
+wine_server_start() {
+  # Started here, not by the first test, so the server does not inherit CTest's output.
+  wineserver -p >/dev/null 2>&1 </dev/null
+  wine cmd /c exit >/dev/null 2>&1 </dev/null
+}
+
+wine_server_stop() {
+  wineserver -k >/dev/null 2>&1 || true
+}
