@@ -72,10 +72,9 @@ INT_PTR CDialog::DoModal()
     if (m_hWnd)
         return -1;
     m_bModal = true;
-    const INT_PTR result =
-        ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_nIDTemplate),
-                          m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr, &CDialog::DialogProc,
-                          reinterpret_cast<LPARAM>(this));
+    const INT_PTR result = ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_nIDTemplate),
+                                             m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr,
+                                             &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
     m_bModal = false;
     return result;
 }

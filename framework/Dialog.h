@@ -11,7 +11,9 @@ class CDialog;
 class CDataExchange
 {
 public:
-    CDataExchange(CDialog* dialog, BOOL saveAndValidate) : m_pDlg(dialog), m_bSaveAndValidate(saveAndValidate) {}
+    CDataExchange(CDialog* dialog, BOOL saveAndValidate) : m_pDlg(dialog), m_bSaveAndValidate(saveAndValidate)
+    {
+    }
 
     CDialog* m_pDlg;
     // TRUE: controls to members; FALSE: members to controls.
@@ -30,7 +32,10 @@ void DDX_Text(CDataExchange* pDX, int id, int& value);
 class CDialog : public CWnd
 {
 public:
-    explicit CDialog(UINT templateId, CWnd* parent = nullptr) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
+    explicit CDialog(UINT templateId, CWnd* parent = nullptr)
+        : m_nIDTemplate(templateId), m_pParentWnd(parent)
+    {
+    }
 
     // Modeless.
     BOOL Create(UINT templateId, CWnd* parent = nullptr);

@@ -7,8 +7,8 @@ class CFrameWnd : public CWnd
 public:
     BOOL Create(LPCWSTR title, DWORD style = WS_OVERLAPPEDWINDOW, HWND parent = nullptr, DWORD exStyle = 0)
     {
-        return CreateEx(exStyle, DefaultClassName(), title, style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                        CW_USEDEFAULT, parent, nullptr);
+        return CreateEx(exStyle, DefaultClassName(), title, style, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, parent, nullptr);
     }
 
 protected:

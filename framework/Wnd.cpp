@@ -45,7 +45,8 @@ CWnd* CWnd::FromHandlePermanent(HWND hwnd)
 
 LPCWSTR CWnd::DefaultClassName()
 {
-    static ATOM atom = [] {
+    static ATOM atom = []
+    {
         auto wc = Sized<WNDCLASSEXW>();
         wc.style = CS_DBLCLKS;
         wc.lpfnWndProc = ::DefWindowProcW;
@@ -58,12 +59,13 @@ LPCWSTR CWnd::DefaultClassName()
     return atom ? kDefaultClass : nullptr;
 }
 
-BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, int cx, int cy,
-                    HWND parent, HMENU menuOrId)
+BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, int cx,
+                    int cy, HWND parent, HMENU menuOrId)
 {
     if (m_hWnd || !className)
         return FALSE;
-    CreationHook creation{this, ::SetWindowsHookExW(WH_CBT, &CreationHookProc, nullptr, ::GetCurrentThreadId())};
+    CreationHook creation{this,
+                          ::SetWindowsHookExW(WH_CBT, &CreationHookProc, nullptr, ::GetCurrentThreadId())};
     if (!creation.hook)
         return FALSE;
     CreationHook* outer = std::exchange(g_pendingCreation, &creation);
@@ -227,7 +229,8 @@ LRESULT CWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
         return 0;
-    case WM_NOTIFY: {
+    case WM_NOTIFY:
+    {
         LRESULT result = 0;
         OnNotify(reinterpret_cast<NMHDR*>(lParam), &result);
         return result;
@@ -236,7 +239,8 @@ LRESULT CWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         OnTimer(static_cast<UINT_PTR>(wParam));
         return 0;
     case WM_SIZE:
-        OnSize(static_cast<UINT>(wParam), static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        OnSize(static_cast<UINT>(wParam), static_cast<short>(LOWORD(lParam)),
+               static_cast<short>(HIWORD(lParam)));
         return 0;
     default:
         return Default();
