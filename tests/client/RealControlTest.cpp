@@ -1,0 +1,79 @@
+// The control host with the real client control: its connection point and its events reach the
+// callback through the host's own sink, over a real loopback socket.
+#include "client/VoZadoraDlg.h"
+#include "client/VoZadoraIds.h"
+#include "tests/client/RecordingCallback.h"
+
+#include <winsock2.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// A loopback port on which nobody listens: bound to an ephemeral port, then closed again.
+u_short ClosedLoopbackPort()
+{
+    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+    int size = sizeof addr;
+    ::bind(s, reinterpret_cast<sockaddr*>(&addr), size);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &size);
+    ::closesocket(s);
+    return ::ntohs(addr.sin_port);
+}
+
+// Dispatches this thread's messages until the condition holds, for at most about five seconds.
+template <class Condition> bool PumpUntil(Condition done)
+{
+    for (int i = 0; i < 5000 && !done(); ++i)
+    {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+        ::Sleep(1);
+    }
+    return done();
+}
+
+// The control straight from its file's class factory: nothing is written to the registry.
+ComPtr<IDispatch> LoadControl(HMODULE ocx)
+{
+    using GetClassObject = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
+    auto get = reinterpret_cast<GetClassObject>(::GetProcAddress(ocx, "DllGetClassObject"));
+    ComPtr<IClassFactory> factory;
+    ComPtr<IDispatch> control;
+    if (get && SUCCEEDED(get(CLSID_VoZadora, IID_IClassFactory, factory.put_void())))
+        factory->CreateInstance(nullptr, IID_IDispatch, control.put_void());
+    return control;
+}
+} // namespace
+
+TEST(RealControl, ConnectionFailureReachesTheCallbackWithClientId200)
+{
+    ASSERT_TRUE(SUCCEEDED(::CoInitialize(nullptr)));
+    WSADATA wsa;
+    ASSERT_EQ(::WSAStartup(MAKEWORD(2, 2), &wsa), 0);
+    HMODULE ocx = ::LoadLibraryW(KESTRANE_VOZADORA_OCX);
+    ASSERT_NE(ocx, nullptr);
+    {
+        RecordingCallback callback;
+        CVoZadoraDlg host(&callback);
+        host.SetControlFactory([ocx] { return LoadControl(ocx); });
+        ASSERT_TRUE(host.Create());
+        ASSERT_TRUE(host.m_client.Initialize(200));
+
+        const long link = host.m_client.Connect(L"127.0.0.1", ClosedLoopbackPort());
+        ASSERT_GT(link, 0);
+        EXPECT_TRUE(PumpUntil([&] { return !callback.events.empty(); }));
+        EXPECT_EQ(callback.events,
+                  std::vector<std::wstring>{L"OnConnectFailed 200 " + std::to_wstring(link)});
+        host.DestroyWindow();
+    }
+    ::WSACleanup();
+    ::CoUninitialize();
+}
