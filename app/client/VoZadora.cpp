@@ -90,8 +90,20 @@ BOOL CVoZadora::SetStringParam(const std::wstring& key, const std::wstring& valu
 
 long CVoZadora::GetResultInt(const std::wstring& key)
 {
+    long value = 0;
+    TryGetResultInt(key, value);
+    return value;
+}
+
+bool CVoZadora::TryGetResultInt(const std::wstring& key, long& value)
+{
     const Variant k = Variant::String(key);
-    return InvokeLong(DISPID_VZ_GET_RESULT_INT, {&k});
+    Variant result;
+    LONG read = 0;
+    if (!Invoke(DISPID_VZ_GET_RESULT_INT, {&k}, result) || !result.ToInt(read))
+        return false;
+    value = read;
+    return true;
 }
 
 std::wstring CVoZadora::GetResultString(const std::wstring& key)

@@ -24,6 +24,8 @@ public:
     BOOL SetIntParam(const std::wstring& key, long value);
     BOOL SetStringParam(const std::wstring& key, const std::wstring& value);
     long GetResultInt(const std::wstring& key);
+    // For a value whose failure result would read as success: false when the call failed.
+    bool TryGetResultInt(const std::wstring& key, long& value);
     std::wstring GetResultString(const std::wstring& key);
     long GetIntParam(const std::wstring& key);
     std::wstring GetStringParam(const std::wstring& key);

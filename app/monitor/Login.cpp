@@ -26,7 +26,9 @@ void CVOZadoraTestDlg::OnLoginReply(LPCWSTR, int linkNo)
     if (!host || !host->m_bConnected)
         return;
     CVoZadora& client = m_clientHost.m_client;
-    if (client.GetResultInt(L"R_RESULT") != 0)
+    // 0 means accepted, so a read that the control rejected must not pass for acceptance.
+    long result = -1;
+    if (!client.TryGetResultInt(L"R_RESULT", result) || result != 0)
     {
         // Refused: drop the link; the next connection logs in again.
         client.Disconnect(host->m_nLinkNo);

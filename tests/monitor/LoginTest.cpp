@@ -144,3 +144,17 @@ TEST_F(Login, ARejectedReadIsItsFailureResult)
     dlg->SendLogin(host);
     EXPECT_EQ(fake->CallsOf(DISPID_VZ_SEND_REQUEST).size(), 1u);
 }
+
+// "Accepted" is the value 0, which is also what a failed read gives: an unreadable result is a refusal.
+TEST_F(Login, AnUnreadableResultIsARefusal)
+{
+    CASHost* host = AddHost(1, 5);
+    host->m_nPrivilege = 0x80;
+    ScriptReply(0, 0x180, 0);
+    fake->Fail(DISPID_VZ_GET_RESULT_INT);
+
+    FireMessage(L"REMOTEMONITOR_LOGIN", 5);
+    EXPECT_EQ(fake->CallsOf(DISPID_VZ_DISCONNECT).size(), 1u);
+    EXPECT_TRUE(fake->CallsOf(DISPID_VZ_GET_RESULT_STRING).empty());
+    EXPECT_EQ(host->m_nPrivilege, 0x80u);
+}
