@@ -1,0 +1,29 @@
+#pragma once
+// The class object of the control: creates VoZadoraCtrl instances, no aggregation.
+#include "control/Module.h"
+
+#include <unknwn.h>
+
+namespace vozadora
+{
+
+class ClassFactory final : public IClassFactory, private ModuleObject
+{
+public:
+    ClassFactory() = default;
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+    STDMETHODIMP_(ULONG) AddRef() override { return AddRefImpl(); }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        const ULONG left = DropRef();
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** out) override;
+    STDMETHODIMP LockServer(BOOL lock) override;
+};
+
+} // namespace vozadora

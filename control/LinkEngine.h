@@ -1,0 +1,127 @@
+#pragma once
+// The links of one control to its hosts. Sockets are non-blocking and report through
+// WSAAsyncSelect to a message-only window that belongs to the thread that called Start, so every
+// notification, and every event that follows from it, arrives on that thread while it pumps
+// messages. Names that are not numeric addresses are resolved on a short-lived worker thread;
+// nothing here ever blocks the owning thread on the network.
+//
+// A link goes: resolving -> connecting -> hello (both sides send the protocol hello) -> open.
+// Events: Connected when the peer's hello arrives; ConnectFailed when any step before that fails or
+// times out; Closed when an open link ends (peer closed, socket error, broken stream, stall mid-frame,
+// too much unsent data, or Disconnect). Every link number gets exactly one of ConnectFailed or
+// Closed, and ConnectFailed/Closed are always posted, never fired inside a call of this class.
+#include "protocol/Codec.h"
+#include "protocol/Message.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vozadora
+{
+
+struct LinkLimits
+{
+    DWORD connectMs = 15000; // name resolution plus TCP connect
+    DWORD helloMs = 10000;   // from connected socket to the peer's hello
+    DWORD stallMs = 15000;   // a frame that has begun must be complete within this
+    size_t maxUnsent = 4u << 20;
+};
+
+class LinkEvents
+{
+public:
+    virtual void OnLinkConnected(LONG link) = 0;
+    virtual void OnLinkConnectFailed(LONG link) = 0;
+    virtual void OnLinkClosed(LONG link) = 0;
+    virtual void OnLinkMessage(LONG link, const protocol::Message& message) = 0;
+
+protected:
+    ~LinkEvents() = default;
+};
+
+class LinkEngine
+{
+public:
+    explicit LinkEngine(LinkEvents& events, LinkLimits limits = {});
+    ~LinkEngine();
+    LinkEngine(const LinkEngine&) = delete;
+    LinkEngine& operator=(const LinkEngine&) = delete;
+
+    // Creates the window on the calling thread, which then owns the engine.
+    bool Start();
+    // Closes every link without events and destroys the window.
+    void Stop();
+    bool IsStarted() const { return m_hwnd != nullptr; }
+    DWORD OwnerThread() const { return m_ownerThread; }
+
+    // A new link number (> 0) at once, or 0 when the arguments cannot make a link.
+    LONG Connect(std::wstring_view address, LONG port);
+    // Ends a link; false for 0, unknown or already ended numbers (which change nothing).
+    bool Disconnect(LONG link);
+    // Queues the message on an open link; false if the link is not open or the message is invalid.
+    bool Send(LONG link, const protocol::Message& message);
+
+private:
+    enum class State
+    {
+        Resolving,
+        Connecting,
+        Hello,
+        Open,
+        Ended,
+    };
+    struct Link
+    {
+        LONG number = 0;
+        SOCKET socket = INVALID_SOCKET;
+        State state = State::Resolving;
+        ULONGLONG stateSince = 0;
+        ULONGLONG midFrameSince = 0;
+        protocol::Decoder decoder;
+        std::string unsent;
+        size_t unsentPos = 0;
+        std::deque<protocol::Message> inbox;
+        bool delivering = false;
+        bool endedByCaller = false;
+    };
+    using LinkPtr = std::shared_ptr<Link>;
+
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+
+    LinkPtr Find(LONG number) const;
+    LinkPtr FindBySocket(SOCKET socket) const;
+    void BeginConnect(const LinkPtr& link, const sockaddr_in& address);
+    bool StartResolver(const LinkPtr& link, std::wstring_view host, u_short port);
+    void OnResolved(LPARAM job);
+    void OnSocketEvent(UINT msg, SOCKET socket, WORD event, WORD error);
+    void OnConnectDone(const LinkPtr& link, WORD error);
+    // Reads what the socket has (one chunk, or all of it when draining) and delivers the messages.
+    void Receive(const LinkPtr& link, bool drain);
+    void Deliver(const LinkPtr& link);
+    bool Flush(const LinkPtr& link);
+    void CheckTimeouts();
+    // Closes the socket, forgets the link and posts the event that reports its end.
+    void End(const LinkPtr& link, bool byCaller = false);
+    UINT SocketMessageFor(LONG number) const;
+
+    LinkEvents& m_events;
+    LinkLimits m_limits;
+    HWND m_hwnd = nullptr;
+    DWORD m_ownerThread = 0;
+    bool m_bWinsock = false;
+    LONG m_nLastLink = 0;
+    std::map<LONG, LinkPtr> m_links;
+    std::map<SOCKET, LONG> m_sockets;
+};
+
+// Called when the DLL is unloaded.
+void UnregisterLinkWindowClass();
+
+} // namespace vozadora

@@ -1,0 +1,331 @@
+// Links against scripted peers on loopback: the handshake, requests and their parameters, the
+// read operations, broken and stalling peers, Disconnect, and the thread that events fire on.
+#include "control/Identity.h"
+#include "control/VoZadoraCtrl.h"
+#include "tests/control/ControlHarness.h"
+#include "tests/control/TestPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace control_test;
+using namespace vozadora;
+
+namespace
+{
+
+class ControlLink : public testing::Test
+{
+protected:
+    void SetUp() override { ::CoInitialize(nullptr); }
+    void TearDown() override { ::CoUninitialize(); }
+};
+
+// The control's own code, built into this test with short limits so stalls show within a second.
+ComPtr<IDispatch> CreateWithShortLimits()
+{
+    vozadora::SetModuleInstance(::GetModuleHandleW(nullptr));
+    LinkLimits limits;
+    limits.connectMs = 3000;
+    limits.helloMs = 400;
+    limits.stallMs = 400;
+    return ComPtr<IDispatch>::Attach(static_cast<IDispatch*>(new VoZadoraCtrl(limits)));
+}
+
+void Handshake(PeerSocket& peer)
+{
+    protocol::Message none;
+    peer.SendHello();
+    peer.Read(none, 200); // takes the control's hello
+}
+
+} // namespace
+
+TEST_F(ControlLink, ConnectAnswersAtOnceThenReportsTheOutcome)
+{
+    TestPeer listening(Handshake);
+    TestPeer byName(Handshake);
+    const LONG refused = ClosedPort();
+
+    Client client;
+    const LONG a = client.Connect(L"127.0.0.1", listening.port());
+    const LONG b = client.Connect(L"localhost", byName.port());
+    const LONG c = client.Connect(L"127.0.0.1", refused);
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    ASSERT_GT(c, 0);
+    EXPECT_NE(a, b);
+    EXPECT_NE(b, c);
+    EXPECT_TRUE(client.sink.events.empty()) << "no event inside Connect";
+
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            return client.sink.Count(kEventConnected, a) && client.sink.Count(kEventConnected, b) &&
+                   client.sink.Count(kEventConnectFailed, c);
+        }));
+    PumpFor(100);
+    EXPECT_EQ(client.sink.Count(kEventConnectFailed, a) + client.sink.Count(kEventConnectFailed, b), 0u);
+    EXPECT_EQ(client.sink.Count(kEventConnected, c), 0u);
+}
+
+TEST_F(ControlLink, RequestCarriesItsParametersOnceAndEventsReadTheirOwnMessage)
+{
+    std::vector<protocol::Message> received;
+    TestPeer peer(
+        [&](PeerSocket& s)
+        {
+            s.SendHello();
+            protocol::Message m;
+            while (received.size() < 2 && s.Read(m))
+                received.push_back(m);
+            s.Send(protocol::Message("REMOTEMONITOR_LOGIN")
+                       .SetInt("R_RESULT", 0)
+                       .SetText("R_GUID", "g-1")
+                       .SetInt("R_PRIVILEGE", 0x7));
+            s.Send(protocol::Message("DOOR_PARAM").SetInt("D_ID", 4).SetText("D_NAME", "Tür Ост 東"));
+            s.WaitClosed();
+        });
+
+    Client client;
+    IDispatch* control = client.get();
+    struct Reading
+    {
+        std::wstring name;
+        LONG result, privilege, id, missingInt;
+        std::wstring guid, doorName, missingText, intAsText;
+    };
+    std::vector<Reading> readings;
+    client.sink.onEvent = [&](const Event& e)
+    {
+        if (e.id != kEventMessage)
+            return;
+        readings.push_back({e.name, CallInt(control, kGetResultInt, Args(Str(L"R_RESULT"))),
+                            CallInt(control, kGetResultInt, Args(Str(L"R_PRIVILEGE"))),
+                            CallInt(control, kGetIntParam, Args(Str(L"D_ID"))),
+                            CallInt(control, kGetIntParam, Args(Str(L"NO_SUCH_KEY"))),
+                            CallString(control, kGetResultString, Args(Str(L"R_GUID"))),
+                            CallString(control, kGetStringParam, Args(Str(L"D_NAME"))),
+                            CallString(control, kGetStringParam, Args(Str(L"NO_SUCH_KEY"))),
+                            CallString(control, kGetStringParam, Args(Str(L"D_ID")))});
+    };
+    const LONG link = client.Connect(L"127.0.0.1", peer.port());
+    ASSERT_TRUE(client.WaitFor(kEventConnected, link));
+
+    EXPECT_TRUE(CallBool(control, kSetIntParam, Args(Str(L"VERSION"), I4(3))));
+    EXPECT_TRUE(CallBool(control, kSetStringParam, Args(Str(L"USERNAME"), Str(L"opérateur"))));
+    EXPECT_TRUE(CallBool(control, kSetIntParam, Args(Str(L"VERSION"), I4(4))))
+        << "setting a key again replaces it";
+    EXPECT_TRUE(CallBool(control, kSendRequest, Args(Str(L"REMOTEMONITOR_LOGIN"), I4(link))));
+    EXPECT_TRUE(CallBool(control, kSendRequest, Args(Str(L"CHECK_ALIVE"), I4(link))));
+    ASSERT_TRUE(PumpUntil([&] { return readings.size() == 2; }));
+
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0],
+              protocol::Message("REMOTEMONITOR_LOGIN").SetInt("VERSION", 4).SetText("USERNAME", "opérateur"));
+    EXPECT_EQ(received[1], protocol::Message("CHECK_ALIVE")) << "parameters go with one request only";
+
+    EXPECT_EQ(readings[0].name, L"REMOTEMONITOR_LOGIN");
+    EXPECT_EQ(readings[0].result, 0);
+    EXPECT_EQ(readings[0].privilege, 7);
+    EXPECT_EQ(readings[0].guid, L"g-1");
+    EXPECT_EQ(readings[0].doorName, L"") << "a key of another message";
+    EXPECT_EQ(readings[1].name, L"DOOR_PARAM");
+    EXPECT_EQ(readings[1].id, 4);
+    EXPECT_EQ(readings[1].doorName, L"Tür Ост 東");
+    EXPECT_EQ(readings[1].guid, L"") << "the previous message is gone";
+    for (const Reading& r : readings)
+    {
+        EXPECT_EQ(r.missingInt, 0);
+        EXPECT_EQ(r.missingText, L"");
+        EXPECT_EQ(r.intAsText, L"") << "a key of the other type reads as missing";
+    }
+    EXPECT_EQ(CallInt(control, kGetIntParam, Args(Str(L"D_ID"))), 0) << "after the event";
+    CallBool(control, kDisconnect, Args(I4(link)));
+}
+
+TEST_F(ControlLink, BrokenOrStallingPeersLoseTheirLink)
+{
+    const auto helloThen = [](std::string bytes)
+    {
+        return [bytes](PeerSocket& s)
+        {
+            s.SendHello();
+            s.Send(protocol::Message("HOST_PARAM").SetText("H_NAME", "before the fault"));
+            s.Send(bytes);
+            s.WaitClosed();
+        };
+    };
+    const std::string oversized("\x7f\xff\xff\xff", 4);
+    const std::string badType = []
+    {
+        std::string frame = protocol::Encode(protocol::Message("DOOR_STATUS").SetInt("D_ID", 1));
+        frame[frame.size() - 5] = 9; // the parameter's type byte
+        return frame;
+    }();
+    const std::string halfFrame =
+        protocol::Encode(protocol::Message("DOOR_STATUS").SetInt("D_ID", 1)).substr(0, 7);
+    struct Row
+    {
+        const char* what;
+        std::function<void(PeerSocket&)> script;
+        DISPID outcome;
+        bool messageFirst;
+    };
+    const Row rows[] = {
+        {"garbage after the handshake", helloThen("GET / HTTP/1.1\r\n\r\n"), kEventClosed, true},
+        {"oversized frame", helloThen(oversized), kEventClosed, true},
+        {"unknown parameter type", helloThen(badType), kEventClosed, true},
+        {"stalls mid-frame", helloThen(halfFrame), kEventClosed, true},
+        {"peer closes",
+         [](PeerSocket& s)
+         {
+             s.SendHello();
+             s.Send(protocol::Message("HOST_PARAM").SetText("H_NAME", "last words"));
+         },
+         kEventClosed, true},
+        {"no hello, other protocol",
+         [](PeerSocket& s)
+         {
+             s.Send("SSH-2.0-x\r\n");
+             s.WaitClosed();
+         },
+         kEventConnectFailed, false},
+        {"accepts and says nothing", [](PeerSocket& s) { s.WaitClosed(); }, kEventConnectFailed, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        TestPeer peer([&](PeerSocket& s) { row.script(s); });
+        Client client(CreateWithShortLimits());
+        const LONG link = client.Connect(L"127.0.0.1", peer.port());
+        ASSERT_TRUE(client.WaitFor(row.outcome, link, 5000));
+        PumpFor(50);
+        const auto& events = client.sink.events;
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().id, row.outcome) << "the end is reported last";
+        EXPECT_EQ(client.sink.Count(kEventClosed) + client.sink.Count(kEventConnectFailed), 1u);
+        if (row.messageFirst)
+            EXPECT_EQ(client.sink.Names(link), std::vector<std::wstring>{L"HOST_PARAM"});
+    }
+}
+
+TEST_F(ControlLink, DisconnectEndsALinkWithExactlyOneEvent)
+{
+    // Open link: the sink ends it from inside the first of three messages; the other two are dropped.
+    TestPeer chatty(
+        [](PeerSocket& s)
+        {
+            s.SendHello();
+            for (int i = 0; i < 3; ++i)
+                s.Send(protocol::Message("DOOR_STATUS").SetInt("D_ID", i));
+            s.WaitClosed();
+        });
+    // Connecting link: TCP is up but the hello never comes.
+    TestPeer silent([](PeerSocket& s) { s.WaitClosed(); });
+
+    Client client;
+    IDispatch* control = client.get();
+    client.sink.onEvent = [&](const Event& e)
+    {
+        if (e.id == kEventMessage)
+            EXPECT_TRUE(CallBool(control, kDisconnect, Args(I4(e.link))));
+    };
+    const LONG open = client.Connect(L"127.0.0.1", chatty.port());
+    ASSERT_TRUE(client.WaitFor(kEventClosed, open));
+    const LONG connecting = client.Connect(L"127.0.0.1", silent.port());
+    PumpFor(100);
+    EXPECT_TRUE(CallBool(control, kDisconnect, Args(I4(connecting))));
+    EXPECT_EQ(client.sink.Count(kEventConnectFailed, connecting), 0u)
+        << "reported later, not inside the call";
+    ASSERT_TRUE(client.WaitFor(kEventConnectFailed, connecting));
+    EXPECT_TRUE(CallBool(control, kDisconnect, Args(I4(connecting)))) << "an ended link is harmless";
+    PumpFor(200);
+
+    EXPECT_EQ(client.sink.Names(open).size(), 1u);
+    EXPECT_EQ(client.sink.Count(kEventClosed, open), 1u);
+    EXPECT_EQ(client.sink.Count(kEventConnectFailed, connecting), 1u);
+    EXPECT_EQ(client.sink.Count(kEventClosed, connecting), 0u);
+    EXPECT_FALSE(CallBool(control, kSendRequest, Args(Str(L"CHECK_ALIVE"), I4(open))));
+}
+
+TEST_F(ControlLink, UninitializeInsideAnEventEndsEverythingQuietly)
+{
+    TestPeer peer(
+        [](PeerSocket& s)
+        {
+            s.SendHello();
+            for (int i = 0; i < 3; ++i)
+                s.Send(protocol::Message("DOOR_STATUS").SetInt("D_ID", i));
+            s.WaitClosed();
+        });
+    Client client;
+    IDispatch* control = client.get();
+    client.sink.onEvent = [&](const Event& e)
+    {
+        if (e.id == kEventMessage)
+            CallBool(control, kUninitialize);
+    };
+    const LONG link = client.Connect(L"127.0.0.1", peer.port());
+    ASSERT_TRUE(PumpUntil([&] { return !client.sink.Names(link).empty(); }));
+    PumpFor(200);
+    EXPECT_EQ(client.sink.events.size(), 2u) << "connected, one message, and nothing after Uninitialize";
+    EXPECT_EQ(client.Connect(L"127.0.0.1", peer.port()), 0);
+}
+
+TEST_F(ControlLink, EventsFireOnTheInitialisingThreadOnlyWhileItPumps)
+{
+    TestPeer peer(
+        [](PeerSocket& s)
+        {
+            s.SendHello();
+            s.Send(protocol::Message("HOST_PARAM").SetText("H_NAME", "h"));
+            s.WaitClosed();
+        });
+    std::atomic<DWORD> workerId{0};
+    std::vector<Event> events;
+    size_t seenWithoutPumping = 99;
+    HRESULT fromOtherThread = S_OK;
+    std::atomic<bool> done{false};
+    ComPtr<IDispatch> shared;
+    const HANDLE ready = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+
+    std::thread worker(
+        [&]
+        {
+            ::CoInitialize(nullptr);
+            workerId = ::GetCurrentThreadId();
+            {
+                Client client;
+                shared = ComPtr<IDispatch>(client.get());
+                const LONG link = client.Connect(L"127.0.0.1", peer.port());
+                ::Sleep(300); // the link is up by now, but this thread is not pumping
+                seenWithoutPumping = client.sink.events.size();
+                ::SetEvent(ready);
+                // The main thread tries a call meanwhile and pumps its own queue.
+                ::WaitForSingleObject(release, 5000);
+                PumpUntil([&] { return client.sink.Names(link).size() == 1; });
+                events = client.sink.events;
+                shared.reset();
+            }
+            ::CoUninitialize();
+            done = true;
+        });
+    ASSERT_EQ(::WaitForSingleObject(ready, 5000), WAIT_OBJECT_0);
+    Variant result;
+    fromOtherThread = Invoke(shared.get(), kConnect, Args(Str(L"127.0.0.1"), I4(peer.port())), &result);
+    PumpFor(200);
+    ::SetEvent(release);
+    PumpUntil([&] { return done.load(); });
+    worker.join();
+    ::CloseHandle(ready);
+    ::CloseHandle(release);
+
+    EXPECT_EQ(seenWithoutPumping, 0u);
+    EXPECT_EQ(fromOtherThread, RPC_E_WRONG_THREAD);
+    ASSERT_EQ(events.size(), 2u);
+    for (const Event& e : events)
+        EXPECT_EQ(e.thread, workerId.load());
+}
