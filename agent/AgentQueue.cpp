@@ -1,0 +1,111 @@
+#include "AgentQueue.h"
+
+#include <shlobj.h>
+#include <wtsapi32.h>
+
+#include <vector>
+
+namespace agent
+{
+const char kServiceName[] = "OrvStartupAgent";
+const char kMutexName[] = "Global\\OrvMutex_StartupAgent_StartupIni";
+const char kEventName[] = "Global\\OrveEvent_StartupAgent_CreateProcess";
+
+namespace
+{
+std::string ReadString(const std::string& section, const char* key, const std::string& file)
+{
+    std::vector<char> buffer(32768);
+    const DWORD length = ::GetPrivateProfileStringA(section.c_str(), key, "", buffer.data(),
+                                                    static_cast<DWORD>(buffer.size()), file.c_str());
+    return std::string(buffer.data(), length);
+}
+
+// The token of the user at the console with its full (elevated) rights, so the process appears on
+// that user's desktop as an administrator; null when there is none (then the service's own is used).
+HANDLE ConsoleUserToken()
+{
+    HANDLE user = nullptr;
+    if (!::WTSQueryUserToken(::WTSGetActiveConsoleSessionId(), &user))
+        return nullptr;
+    TOKEN_LINKED_TOKEN linked{};
+    DWORD size = 0;
+    if (::GetTokenInformation(user, TokenLinkedToken, &linked, sizeof(linked), &size) && linked.LinkedToken)
+    {
+        ::CloseHandle(user);
+        return linked.LinkedToken;
+    }
+    return user;
+}
+
+bool Start(const std::string& exePath, const std::string& cmdLine)
+{
+    std::string commandLine = "\"" + exePath + "\"";
+    if (!cmdLine.empty())
+        commandLine += " " + cmdLine;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    startup.lpDesktop = const_cast<char*>("winsta0\\default");
+    PROCESS_INFORMATION process{};
+    BOOL started = FALSE;
+    if (HANDLE token = ConsoleUserToken())
+    {
+        started = ::CreateProcessAsUserA(token, exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                                         0, nullptr, nullptr, &startup, &process);
+        ::CloseHandle(token);
+    }
+    if (!started)
+        started = ::CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   nullptr, &startup, &process);
+    if (!started)
+        return false;
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return true;
+}
+
+bool TakeMutex(HANDLE mutex)
+{
+    const DWORD result = ::WaitForSingleObject(mutex, INFINITE);
+    return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+}
+} // namespace
+
+std::string DataFolder()
+{
+    char path[MAX_PATH]{};
+    if (!::SHGetSpecialFolderPathA(nullptr, path, CSIDL_COMMON_APPDATA, TRUE) || !path[0])
+        return {};
+    std::string folder = path;
+    folder += folder.back() == '\\' ? "Orvalis\\" : "\\Orvalis\\";
+    ::SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr);
+    return folder;
+}
+
+std::string IniFile()
+{
+    const std::string folder = DataFolder();
+    return folder.empty() ? std::string() : folder + "OrvStartupAgent.ini";
+}
+
+int StartQueuedEntries(HANDLE mutex)
+{
+    const std::string file = IniFile();
+    if (file.empty() || !TakeMutex(mutex))
+        return 0;
+    int started = 0;
+    const int count = static_cast<int>(::GetPrivateProfileIntA("Startup", "Count", 0, file.c_str()));
+    for (int n = 0; n < count; ++n)
+    {
+        const std::string section = "AP" + std::to_string(n);
+        const std::string exePath = ReadString(section, "ExePath", file);
+        if (!exePath.empty() && Start(exePath, ReadString(section, "CmdLine", file)))
+            ++started;
+        ::WritePrivateProfileStringA(section.c_str(), nullptr, nullptr, file.c_str());
+    }
+    if (count != 0)
+        ::WritePrivateProfileStringA("Startup", "Count", "0", file.c_str());
+    ::ReleaseMutex(mutex);
+    return started;
+}
+} // namespace agent

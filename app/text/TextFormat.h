@@ -1,0 +1,35 @@
+#pragma once
+// printf-style formatting of texts that come from a file, over arguments whose types are known.
+// The text decides which directives it holds, so no directive may read an argument the caller did not
+// give or read one as another type: the arguments are typed values, never a C variadic list.
+#include <windows.h>
+#include <span>
+#include <string>
+
+// One argument: an integer or a wide string.
+class CFormatArg
+{
+public:
+    CFormatArg(int value) : m_bText(false), m_nValue(value) {}
+    CFormatArg(long value) : m_bText(false), m_nValue(value) {}
+    CFormatArg(unsigned int value) : m_bText(false), m_nValue(static_cast<long long>(value)) {}
+    CFormatArg(unsigned long value) : m_bText(false), m_nValue(static_cast<long long>(value)) {}
+    CFormatArg(const wchar_t* text) : m_bText(true), m_pszText(text) {}
+    CFormatArg(const std::wstring& text) : m_bText(true), m_pszText(text.c_str()) {}
+
+    bool IsText() const { return m_bText; }
+    long long Value() const { return m_nValue; }
+    const wchar_t* Text() const { return m_pszText; }
+
+private:
+    bool m_bText;
+    long long m_nValue = 0;
+    const wchar_t* m_pszText = nullptr;
+};
+
+// Formats with the wide rules: %s a wide string, %d/%i/%u/%x/%X/%o/%c an integer, %% a percent sign;
+// flags (- + blank # 0), a width and a precision as decimal numbers, and the length letters h, l, ll.
+// A directive past the last argument stays in the result as written. Returns false, leaving `out`
+// unspecified, on an invalid directive: an unknown or incomplete one, or one whose argument has the
+// other type.
+bool FormatText(const std::wstring& format, std::span<const CFormatArg> args, std::wstring& out);
