@@ -59,17 +59,30 @@ std::wstring FromAnsi(const std::string& bytes)
     return text;
 }
 
-// A fresh folder per fixture, so no cached copy of an earlier file can answer.
-std::wstring NewFolder()
+// A fresh, empty folder per fixture, removed afterwards: no file of an earlier case can answer.
+class FixtureFolder
 {
-    wchar_t temp[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, temp);
-    static int serial = 0;
-    std::wstring folder = std::wstring(temp) + L"kestrane-strings-" +
-                          std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++serial);
-    ::CreateDirectoryW(folder.c_str(), nullptr);
-    return folder;
-}
+public:
+    FixtureFolder()
+    {
+        wchar_t temp[MAX_PATH];
+        ::GetTempPathW(MAX_PATH, temp);
+        LARGE_INTEGER now{};
+        ::QueryPerformanceCounter(&now);
+        m_path = std::wstring(temp) + L"kestrane-strings-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                 std::to_wstring(now.QuadPart);
+        ::CreateDirectoryW(m_path.c_str(), nullptr);
+    }
+    ~FixtureFolder()
+    {
+        ::DeleteFileW((m_path + L"\\BrevantKestrane.StringTable").c_str());
+        ::RemoveDirectoryW(m_path.c_str());
+    }
+    const std::wstring& path() const { return m_path; }
+
+private:
+    std::wstring m_path;
+};
 
 void WriteFixture(const std::wstring& folder, Encoding encoding, const std::wstring& text)
 {
@@ -142,7 +155,8 @@ class StringTableLookup : public testing::TestWithParam<LookupCase>
 TEST_P(StringTableLookup, ChoosesLanguageAndFormatsText)
 {
     const LookupCase& c = GetParam();
-    const std::wstring folder = NewFolder();
+    FixtureFolder fixture;
+    const std::wstring& folder = fixture.path();
     WriteFixture(folder, c.encoding, kFixture);
     SeamOverride seams(folder, c.systemLanguage);
     CStringTable table;
@@ -230,9 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StringTable, SetDlgItemTextReplacesTheControlTextEvenWithNothingFound)
 {
-    const std::wstring folder = NewFolder();
-    WriteFixture(folder, Encoding::Utf16, kFixture);
-    SeamOverride seams(folder, 0x0409);
+    FixtureFolder fixture;
+    WriteFixture(fixture.path(), Encoding::Utf16, kFixture);
+    SeamOverride seams(fixture.path(), 0x0409);
     CStringTable table;
 
     HWND dialog =

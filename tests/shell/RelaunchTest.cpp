@@ -1,0 +1,158 @@
+#include "ShellTestSupport.h"
+#include "shell/Relaunch.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace
+{
+bool FileExists(const std::wstring& path)
+{
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IniFileExists()
+{
+    return ::GetFileAttributesA(AgentIniFile().c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Every case runs against the real agent service; the entries it starts are cmd.exe writing a marker
+// file, so a marker proves that the event was signalled and the entry started.
+class Relaunch : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(StartAgent());
+        ::DeleteFileA(AgentIniFile().c_str());
+        wchar_t temp[MAX_PATH]{};
+        ::GetTempPathW(MAX_PATH, temp);
+        m_strMarker =
+            std::wstring(temp) + L"kestrane-agent-" + std::to_wstring(::GetCurrentProcessId()) + L".txt";
+        ::DeleteFileW(m_strMarker.c_str());
+    }
+    void TearDown() override { ::DeleteFileW(m_strMarker.c_str()); }
+
+    std::wstring MarkerCommand() const { return L"/c echo started>\"" + m_strMarker + L"\""; }
+    bool MarkerAppears() const
+    {
+        return WaitUntil([&] { return FileExists(m_strMarker); });
+    }
+
+    MachineStateLock m_lock;
+    std::wstring m_strMarker;
+};
+
+struct IniCase
+{
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> startupAndEarlierEntries; // "section.key" = value
+    const char* entrySection;
+    const char* count;
+    std::vector<const char*> untouchedSections;
+};
+
+class RelaunchEntry : public Relaunch, public testing::WithParamInterface<IniCase>
+{
+};
+
+void PrintTo(const IniCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+TEST_P(RelaunchEntry, IsAppendedUnderTheMutexAndStartedByTheAgent)
+{
+    const IniCase& c = GetParam();
+    for (const auto& [sectionKey, value] : c.startupAndEarlierEntries)
+    {
+        const size_t dot = sectionKey.find('.');
+        ::WritePrivateProfileStringA(sectionKey.substr(0, dot).c_str(), sectionKey.substr(dot + 1).c_str(),
+                                     value.c_str(), AgentIniFile().c_str());
+    }
+    // Holding the agent's mutex on this thread keeps the agent away until the entry has been read back;
+    // RunElevated on the same thread takes the mutex recursively.
+    KernelHandle mutex(::OpenMutexA(MUTEX_ALL_ACCESS, FALSE, kStartupAgentMutex));
+    ASSERT_TRUE(mutex);
+    ASSERT_EQ(::WaitForSingleObject(mutex.get(), 10000), WAIT_OBJECT_0);
+
+    const std::wstring cmd = SystemCmdPath();
+    EXPECT_EQ(RunElevated(cmd.c_str(), MarkerCommand().c_str()), kHandedToAgent);
+    EXPECT_EQ(ReadIni(c.entrySection, "ExePath"), ToAnsi(cmd));
+    EXPECT_EQ(ReadIni(c.entrySection, "CmdLine"), ToAnsi(MarkerCommand()));
+    EXPECT_EQ(ReadIni("Startup", "Count"), c.count);
+    for (const char* section : c.untouchedSections)
+        EXPECT_EQ(ReadIni(section, "Tag"), "earlier") << section;
+
+    ::ReleaseMutex(mutex.get());
+    EXPECT_TRUE(MarkerAppears()) << "the agent was signalled and started the entry";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ini, RelaunchEntry,
+    testing::Values(
+        IniCase{"NoFileYet", {}, "AP0", "1", {}},
+        IniCase{
+            "AfterThreeEntries",
+            {{"Startup.Count", "3"}, {"AP0.Tag", "earlier"}, {"AP1.Tag", "earlier"}, {"AP2.Tag", "earlier"}},
+            "AP3",
+            "4",
+            {"AP0", "AP1", "AP2"}},
+        IniCase{"NegativeCountCountsAsZero", {{"Startup.Count", "-5"}}, "AP0", "1", {}}),
+    [](const testing::TestParamInfo<IniCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Relaunch, StartsNothingWithoutFileOrWithEmptyParameters)
+{
+    const std::wstring cmd = SystemCmdPath();
+    EXPECT_EQ(RunElevated(cmd.c_str(), L""), kNothingStarted);
+    EXPECT_EQ(RunElevated(L"", L"/c exit"), kNothingStarted);
+    EXPECT_EQ(RunElevated(nullptr, L"/c exit"), kNothingStarted);
+    EXPECT_FALSE(IniFileExists());
+}
+
+TEST_F(Relaunch, AbandonedMutexIsTakenOver)
+{
+    KernelHandle mutex(::OpenMutexA(MUTEX_ALL_ACCESS, FALSE, kStartupAgentMutex));
+    ASSERT_TRUE(mutex);
+    std::thread([&] { ::WaitForSingleObject(mutex.get(), INFINITE); }).join();
+
+    const std::wstring cmd = SystemCmdPath();
+    EXPECT_EQ(RunElevated(cmd.c_str(), MarkerCommand().c_str()), kHandedToAgent);
+    EXPECT_TRUE(MarkerAppears());
+    EXPECT_EQ(::WaitForSingleObject(mutex.get(), 10000), WAIT_OBJECT_0) << "RunElevated left the mutex free";
+    ::ReleaseMutex(mutex.get());
+}
+
+TEST_F(Relaunch, StoppedAgentLeavesItToTheShell)
+{
+    ASSERT_TRUE(StopAgent());
+    const std::wstring cmd = SystemCmdPath();
+    EXPECT_EQ(RunElevated(cmd.c_str(), MarkerCommand().c_str()), kHandedToShell);
+    EXPECT_TRUE(MarkerAppears());
+    EXPECT_FALSE(IniFileExists()) << "no INI access";
+}
+
+// The agent's INI file is in the ANSI code page: a path that page cannot hold would reach the agent as
+// another path, so it goes to the shell, which takes it whole.
+TEST_F(Relaunch, PathOutsideTheCodePageGoesToTheShell)
+{
+    wchar_t temp[MAX_PATH]{};
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring copy = std::wstring(temp) + L"\x0416\x4E2D-cmd.exe";
+    ASSERT_TRUE(::CopyFileW(SystemCmdPath().c_str(), copy.c_str(), FALSE));
+    EXPECT_EQ(RunElevated(copy.c_str(), MarkerCommand().c_str()), kHandedToShell);
+    EXPECT_TRUE(MarkerAppears());
+    EXPECT_EQ(ReadIni("Startup", "Count"), "<missing>");
+    WaitUntil([&] { return ::DeleteFileW(copy.c_str()) != FALSE; });
+}
+
+TEST(AdminRights, UacOffNeedsNoElevation)
+{
+    // Wine runs with UAC off ("EnableLUA" 0), so whatever the token, no relaunch is needed.
+    EXPECT_TRUE(IsWindowsVistaOrLater());
+    EXPECT_FALSE(IsUacEnabled());
+    EXPECT_TRUE(HasAdminRights());
+}
+} // namespace

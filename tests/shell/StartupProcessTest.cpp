@@ -1,0 +1,253 @@
+#include "ShellTestSupport.h"
+#include "shell/AutoStart.h"
+#include "shell/MainWindow.h"
+#include "shell/Relaunch.h"
+#include "shell/VOZadoraTestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+namespace
+{
+std::wstring Quoted(const std::wstring& path)
+{
+    return L"\"" + path + L"\"";
+}
+
+std::optional<std::wstring> RunValue(DWORD* type = nullptr, DWORD* bytes = nullptr)
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    RegKey owner(key);
+    wchar_t data[1024]{};
+    DWORD size = sizeof(data) - sizeof(wchar_t);
+    DWORD valueType = 0;
+    if (::RegQueryValueExW(key, kAutoStartValue, nullptr, &valueType, reinterpret_cast<BYTE*>(data), &size) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    if (type)
+        *type = valueType;
+    if (bytes)
+        *bytes = size;
+    std::wstring text(data, size / sizeof(wchar_t));
+    if (!text.empty() && text.back() == L'\0')
+        text.pop_back();
+    return text;
+}
+
+void SetRunValue(const std::wstring& data)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, &key),
+              ERROR_SUCCESS);
+    RegKey owner(key);
+    ::RegSetValueExW(key, kAutoStartValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                     static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+}
+
+DWORD WindowProcessId(HWND window)
+{
+    DWORD processId = 0;
+    ::GetWindowThreadProcessId(window, &processId);
+    return processId;
+}
+
+// Kestrane started as a process, through its test variant. Every case ends with no instance running
+// and no autostart value left behind.
+class StartupProcess : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CloseRunningInstance();
+        ::DeleteFileW(ReportFile().c_str());
+        ::SetEnvironmentVariableW(L"KESTRANE_TEST_ADMIN", nullptr);
+    }
+    void TearDown() override
+    {
+        CloseRunningInstance();
+        SetAutoStart(FALSE);
+        ::DeleteFileW(ReportFile().c_str());
+    }
+
+    static std::wstring ReportFile() { return TestFolder() + L"\\KestraneUnderTest.report"; }
+    // One line per ended process: "<argument text>|<start-minimised flag>".
+    static std::vector<std::wstring> ReportLines()
+    {
+        std::ifstream file(std::filesystem::path(ReportFile()), std::ios::binary);
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        const std::string utf8 = bytes.str();
+        std::wstring text(utf8.size(), L'\0');
+        text.resize(
+            static_cast<size_t>(::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                                      text.data(), static_cast<int>(text.size()))));
+        std::vector<std::wstring> lines;
+        std::wstringstream stream(text);
+        for (std::wstring line; std::getline(stream, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    static KernelHandle Start(const std::wstring& arguments)
+    {
+        return StartProcess(UnderTestPath(),
+                            Quoted(UnderTestPath()) + (arguments.empty() ? L"" : L" " + arguments));
+    }
+
+    MachineStateLock m_lock;
+};
+
+struct CommandLineCase
+{
+    const char* name;
+    bool quotedPath;
+    const wchar_t* arguments;
+    bool minimized;
+};
+
+class StartupArguments : public StartupProcess, public testing::WithParamInterface<CommandLineCase>
+{
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+TEST_P(StartupArguments, BecomeTheArgumentTextAndTheMinimisedFlag)
+{
+    const CommandLineCase& c = GetParam();
+    const std::wstring path = UnderTestPath();
+    const std::wstring commandLine =
+        (c.quotedPath ? Quoted(path) : path) + (*c.arguments ? std::wstring(L" ") + c.arguments : L"");
+    KernelHandle process = StartProcess(path, commandLine);
+    ASSERT_TRUE(process);
+    ASSERT_NE(WaitForFrame(), nullptr);
+    CloseRunningInstance();
+    EXPECT_EQ(WaitForExit(process.get()), 0u);
+
+    const std::wstring expectedText = c.quotedPath && *c.arguments ? c.arguments : commandLine;
+    EXPECT_EQ(ReportLines(), std::vector<std::wstring>{expectedText + (c.minimized ? L"|1" : L"|0")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Processes, StartupArguments,
+                         testing::Values(CommandLineCase{"SwitchInsideLongerWord", true, L"/minimized now",
+                                                         true},
+                                         CommandLineCase{"SwitchInCapitals", true, L"/MINIMIZE", false},
+                                         CommandLineCase{"QuotedPathAlone", true, L"", false},
+                                         CommandLineCase{"UnquotedPath", false, L"/minimize", true}),
+                         [](const testing::TestParamInfo<CommandLineCase>& info)
+                         { return std::string(info.param.name); });
+
+TEST_F(StartupProcess, RunningInstanceWritesTheAutostartValueAndStaysHidden)
+{
+    SetRunValue(L"stale");
+    KernelHandle process = Start(L"");
+    HWND frame = WaitForFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(::IsWindowVisible(frame));
+
+    DWORD type = 0, bytes = 0;
+    const std::wstring expected = Quoted(UnderTestPath()) + L" /minimize";
+    EXPECT_EQ(RunValue(&type, &bytes), expected);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    // Written with the byte count of the characters alone; the registry itself adds the terminating NUL
+    // that the writer did not count (so does Wine), so the stored size may be one character more.
+    EXPECT_TRUE(bytes == expected.size() * sizeof(wchar_t) ||
+                bytes == (expected.size() + 1) * sizeof(wchar_t))
+        << bytes;
+
+    CloseRunningInstance();
+    EXPECT_EQ(WaitForExit(process.get()), 0u);
+}
+
+TEST_F(StartupProcess, SecondStartHandsOverAndEnds)
+{
+    KernelHandle first = Start(L"/minimize");
+    HWND frame = WaitForFrame();
+    ASSERT_NE(frame, nullptr);
+    SetRunValue(L"kept");
+
+    KernelHandle second = Start(L"");
+    EXPECT_EQ(WaitForExit(second.get()), 0u);
+    EXPECT_EQ(::WaitForSingleObject(first.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "the first one still runs";
+    EXPECT_EQ(::FindWindowW(nullptr, kMainFrameTitle), frame);
+    EXPECT_FALSE(::IsWindowVisible(frame)) << "the frame itself is never shown";
+    EXPECT_EQ(RunValue(), L"kept") << "the hand-over leaves the autostart value alone";
+}
+
+TEST_F(StartupProcess, UninstallWithoutInstanceDeletesTheAutostartValue)
+{
+    SetRunValue(L"to be removed");
+    KernelHandle process = Start(L"/uninstall");
+    EXPECT_EQ(WaitForExit(process.get()), 0u);
+    EXPECT_EQ(RunValue(), std::nullopt);
+    EXPECT_EQ(::FindWindowW(nullptr, kMainFrameTitle), nullptr);
+}
+
+TEST_F(StartupProcess, UninstallClosesTheRunningInstanceAndWaitsForItsEnd)
+{
+    KernelHandle first = Start(L"");
+    ASSERT_NE(WaitForFrame(), nullptr);
+    const std::optional<std::wstring> value = RunValue();
+    ASSERT_TRUE(value);
+
+    KernelHandle uninstaller = Start(L"/uninstall");
+    EXPECT_EQ(WaitForExit(uninstaller.get()), 0u);
+    EXPECT_EQ(::WaitForSingleObject(first.get(), 0), WAIT_OBJECT_0) << "ended before the uninstaller did";
+    EXPECT_EQ(WaitForExit(first.get()), 0u);
+    EXPECT_EQ(RunValue(), value) << "closing an instance leaves the value in place";
+}
+
+TEST_F(StartupProcess, AbandonedInstanceMutexIsTakenOver)
+{
+    KernelHandle crashed = Start(L"");
+    ASSERT_NE(WaitForFrame(), nullptr);
+    // Held here so the mutex outlives its owner and is left abandoned.
+    KernelHandle mutex(::OpenMutexW(SYNCHRONIZE, FALSE, kInstanceMutex));
+    ASSERT_TRUE(mutex);
+    ::TerminateProcess(crashed.get(), 9);
+    ASSERT_EQ(WaitForExit(crashed.get()), 9u);
+
+    KernelHandle next = Start(L"");
+    HWND frame = WaitForFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(WindowProcessId(frame), ::GetProcessId(next.get()));
+    CloseRunningInstance();
+    EXPECT_EQ(WaitForExit(next.get()), 0u);
+}
+
+TEST_F(StartupProcess, WithoutRightsRelaunchesOnceThroughTheShell)
+{
+    ASSERT_TRUE(StopAgent());
+    ::SetEnvironmentVariableW(L"KESTRANE_TEST_ADMIN", L"0");
+    KernelHandle first = Start(L"--probe");
+    EXPECT_EQ(WaitForExit(first.get()), 0u);
+    HWND frame = WaitForFrame();
+    ASSERT_NE(frame, nullptr) << "the relaunched process became the instance";
+    EXPECT_NE(WindowProcessId(frame), ::GetProcessId(first.get()));
+    CloseRunningInstance();
+    EXPECT_EQ(ReportLines(), (std::vector<std::wstring>{L"--probe|0", L"--probe /Service|0"}));
+}
+
+TEST_F(StartupProcess, WithoutRightsRelaunchesThroughTheAgentService)
+{
+    ASSERT_TRUE(StartAgent());
+    ::SetEnvironmentVariableW(L"KESTRANE_TEST_ADMIN", L"0");
+    KernelHandle first = Start(L"");
+    EXPECT_EQ(WaitForExit(first.get()), 0u);
+    ASSERT_NE(WaitForFrame(), nullptr) << "the agent started the executable again";
+    CloseRunningInstance();
+    // The quoted path alone has no quote-blank: the argument text is the whole command line, and the
+    // parameters are that text followed by " /Service".
+    const std::wstring path = Quoted(UnderTestPath());
+    EXPECT_EQ(ReportLines(), (std::vector<std::wstring>{path + L"|0", path + L" /Service|0"}));
+}
+} // namespace
