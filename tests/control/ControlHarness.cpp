@@ -1,6 +1,7 @@
 #include "tests/control/ControlHarness.h"
 
 #include "control/Identity.h"
+#include "control/VoZadoraCtrl.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,16 @@ ComPtr<IDispatch> CreateFromLibrary()
     if (get && SUCCEEDED(get(vozadora::kClsid, IID_IClassFactory, factory.put_void())))
         factory->CreateInstance(nullptr, IID_IDispatch, control.put_void());
     return control;
+}
+
+ComPtr<IDispatch> CreateWithShortLimits()
+{
+    vozadora::SetModuleInstance(::GetModuleHandleW(nullptr));
+    vozadora::LinkLimits limits;
+    limits.connectMs = 3000;
+    limits.helloMs = 400;
+    limits.stallMs = 400;
+    return ComPtr<IDispatch>::Attach(static_cast<IDispatch*>(new vozadora::VoZadoraCtrl(limits)));
 }
 
 HRESULT Invoke(IDispatch* control, DISPID id, std::vector<Variant> args, Variant* result, WORD flags)

@@ -20,6 +20,9 @@ std::wstring ExecutableFolder();
 // VoZadora.ocx as loaded from beside the test executable (the build copies it there).
 HMODULE ControlLibrary();
 ComPtr<IDispatch> CreateFromLibrary();
+// The control's own code built into the test, with limits short enough that a stalled peer shows
+// within a second.
+ComPtr<IDispatch> CreateWithShortLimits();
 
 template <class... A> std::vector<Variant> Args(A&&... args)
 {

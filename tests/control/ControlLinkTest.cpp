@@ -1,7 +1,6 @@
 // Links against scripted peers on loopback: the handshake, requests and their parameters, the
 // read operations, broken and stalling peers, Disconnect, and the thread that events fire on.
 #include "control/Identity.h"
-#include "control/VoZadoraCtrl.h"
 #include "tests/control/ControlHarness.h"
 #include "tests/control/TestPeer.h"
 
@@ -21,17 +20,6 @@ protected:
     void SetUp() override { ::CoInitialize(nullptr); }
     void TearDown() override { ::CoUninitialize(); }
 };
-
-// The control's own code, built into this test with short limits so stalls show within a second.
-ComPtr<IDispatch> CreateWithShortLimits()
-{
-    vozadora::SetModuleInstance(::GetModuleHandleW(nullptr));
-    LinkLimits limits;
-    limits.connectMs = 3000;
-    limits.helloMs = 400;
-    limits.stallMs = 400;
-    return ComPtr<IDispatch>::Attach(static_cast<IDispatch*>(new VoZadoraCtrl(limits)));
-}
 
 void Handshake(PeerSocket& peer)
 {
