@@ -1,6 +1,7 @@
 // Kestrane with the same static objects, start-up and exit as the shipped executable, plus what the
 // process tests need from outside:
-//   KESTRANE_TEST_ADMIN=0|1      the administrator-rights answer (unset: the real one)
+//   KESTRANE_TEST_ADMIN=0|1         the administrator-rights answer (unset: the real one)
+//   KESTRANE_TEST_LANGUAGE=0x0401   the system language (unset: the real one)
 // and, at the end of every run, one line "<argument text>|<start-minimised flag>" appended (UTF-8) to
 // KestraneUnderTest.report beside the executable. The report is a file rather than an environment
 // setting because a relaunched process may be started by the agent service, outside the test's
@@ -11,6 +12,7 @@
 #include "text/StringTable.h"
 
 #include <windows.h>
+#include <cwchar>
 #include <string>
 
 namespace
@@ -27,6 +29,11 @@ BOOL AdminRightsFromEnvironment()
     return Environment(L"KESTRANE_TEST_ADMIN") != L"0";
 }
 
+LANGID LanguageFromEnvironment()
+{
+    return static_cast<LANGID>(std::wcstoul(Environment(L"KESTRANE_TEST_LANGUAGE").c_str(), nullptr, 16));
+}
+
 // Built before the application's objects, so start-up sees the seams already set.
 struct EnvironmentSeams
 {
@@ -34,6 +41,8 @@ struct EnvironmentSeams
     {
         if (!Environment(L"KESTRANE_TEST_ADMIN").empty())
             g_pfnHasAdminRights = &AdminRightsFromEnvironment;
+        if (!Environment(L"KESTRANE_TEST_LANGUAGE").empty())
+            g_pfnSystemLanguage = &LanguageFromEnvironment;
     }
 } environmentSeams;
 

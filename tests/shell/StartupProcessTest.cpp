@@ -68,6 +68,7 @@ protected:
         CloseRunningInstance();
         ::DeleteFileW(ReportFile().c_str());
         ::SetEnvironmentVariableW(L"KESTRANE_TEST_ADMIN", nullptr);
+        ::SetEnvironmentVariableW(L"KESTRANE_TEST_LANGUAGE", nullptr);
     }
     void TearDown() override
     {
@@ -165,6 +166,21 @@ TEST_F(StartupProcess, RunningInstanceWritesTheAutostartValueAndStaysHidden)
 
     CloseRunningInstance();
     EXPECT_EQ(WaitForExit(process.get()), 0u);
+}
+
+TEST_F(StartupProcess, RightToLeftLanguageMirrorsTheProcessWindows)
+{
+    for (const auto& [language, mirrored] : {std::pair{L"0x0401", true}, std::pair{L"0x0407", false}})
+    {
+        ::SetEnvironmentVariableW(L"KESTRANE_TEST_LANGUAGE", language);
+        KernelHandle process = Start(L"");
+        HWND frame = WaitForFrame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ((::GetWindowLongW(frame, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, mirrored)
+            << testing::PrintToString(std::wstring(language));
+        CloseRunningInstance();
+        EXPECT_EQ(WaitForExit(process.get()), 0u);
+    }
 }
 
 TEST_F(StartupProcess, SecondStartHandsOverAndEnds)
