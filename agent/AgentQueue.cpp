@@ -3,6 +3,10 @@
 #include <shlobj.h>
 #include <wtsapi32.h>
 
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <vector>
 
 namespace agent
@@ -93,12 +97,29 @@ int StartQueuedEntries(HANDLE mutex)
     const std::string file = IniFile();
     if (file.empty() || !TakeMutex(mutex))
         return 0;
-    int started = 0;
+    // The entries are found among the sections that exist, not by counting up to "Count": a damaged
+    // count then costs nothing, and no section is left behind to lend its keys to a later entry.
     const int count = static_cast<int>(::GetPrivateProfileIntA("Startup", "Count", 0, file.c_str()));
-    for (int n = 0; n < count; ++n)
+    std::vector<char> names(65536);
+    const DWORD length =
+        ::GetPrivateProfileSectionNamesA(names.data(), static_cast<DWORD>(names.size()), file.c_str());
+    std::map<long, std::string> entries; // in the order they were queued
+    for (const char* name = names.data(); name < names.data() + length && *name;
+         name += std::strlen(name) + 1)
     {
-        const std::string section = "AP" + std::to_string(n);
-        const std::string exePath = ReadString(section, "ExePath", file);
+        char* end = nullptr;
+        if ((name[0] == 'A' || name[0] == 'a') && (name[1] == 'P' || name[1] == 'p') && std::isdigit(name[2]))
+        {
+            const long n = std::strtol(name + 2, &end, 10);
+            if (*end == '\0')
+                entries.emplace(n, name);
+        }
+    }
+    int started = 0;
+    for (const auto& [n, section] : entries)
+    {
+        // Only counted entries were completed by their writer; the others are dropped unstarted.
+        const std::string exePath = n < count ? ReadString(section, "ExePath", file) : std::string();
         if (!exePath.empty() && Start(exePath, ReadString(section, "CmdLine", file)))
             ++started;
         ::WritePrivateProfileStringA(section.c_str(), nullptr, nullptr, file.c_str());

@@ -14,8 +14,9 @@ extern const char kEventName[];
 std::string DataFolder();
 std::string IniFile();
 
-// Starts every queued entry and removes it: each started (or unstartable) entry's section is deleted
-// and "Count" goes back to 0, so the next application entry is AP0 again in a clean section and
-// nothing is ever started twice. Runs under the mutex; returns how many processes were started.
+// Starts every queued entry (AP0 up to "Count" - 1, in order) and then removes every "AP<n>" section,
+// started, unstartable or uncounted alike, and sets "Count" back to 0. So handled entries are marked by
+// being gone: the next application entry is AP0 again in a clean section, and nothing is started
+// twice. Runs under the mutex; returns how many processes were started.
 int StartQueuedEntries(HANDLE mutex);
 } // namespace agent
