@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -148,11 +149,40 @@ TEST_F(Relaunch, PathOutsideTheCodePageGoesToTheShell)
     WaitUntil([&] { return ::DeleteFileW(copy.c_str()) != FALSE; });
 }
 
-TEST(AdminRights, UacOffNeedsNoElevation)
+// "EnableLUA" missing or 0 means UAC off: no elevation is needed whatever the account. With it on, the
+// token decides; Wine gives every process a full administrator token, so the answer stays yes.
+TEST(AdminRights, FollowUacSettingThenToken)
 {
-    // Wine runs with UAC off ("EnableLUA" 0), so whatever the token, no relaunch is needed.
+    MachineStateLock lock;
+    const char* policies = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
+    HKEY rawKey = nullptr;
+    ASSERT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, policies, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &rawKey,
+                                nullptr),
+              ERROR_SUCCESS);
+    RegKey key(rawKey);
+    DWORD original = 0, size = sizeof(original);
+    const bool hadValue = ::RegQueryValueExA(key.get(), "EnableLUA", nullptr, nullptr,
+                                             reinterpret_cast<BYTE*>(&original), &size) == ERROR_SUCCESS;
+
+    const struct
+    {
+        std::optional<DWORD> enableLua; // none: the value is missing
+        BOOL uacOn;
+    } cases[] = {{std::nullopt, FALSE}, {0, FALSE}, {1, TRUE}};
+    for (const auto& c : cases)
+    {
+        if (c.enableLua)
+            ::RegSetValueExA(key.get(), "EnableLUA", 0, REG_DWORD,
+                             reinterpret_cast<const BYTE*>(&*c.enableLua), 4);
+        else
+            ::RegDeleteValueA(key.get(), "EnableLUA");
+        EXPECT_EQ(IsUacEnabled(), c.uacOn);
+        EXPECT_TRUE(HasAdminRights());
+    }
+    if (hadValue)
+        ::RegSetValueExA(key.get(), "EnableLUA", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&original), 4);
+    else
+        ::RegDeleteValueA(key.get(), "EnableLUA");
     EXPECT_TRUE(IsWindowsVistaOrLater());
-    EXPECT_FALSE(IsUacEnabled());
-    EXPECT_TRUE(HasAdminRights());
 }
 } // namespace
