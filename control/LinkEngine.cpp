@@ -361,6 +361,13 @@ void LinkEngine::Receive(const LinkPtr& link, bool drain)
 {
     if (link->state != State::Hello && link->state != State::Open)
         return;
+    if (link->delivering && !drain)
+    {
+        // A sink is pumping messages inside an event of this link. Reading on would pile up
+        // messages without bound; leaving the bytes in the socket lets TCP hold the host back.
+        link->readDeferred = true;
+        return;
+    }
     char buffer[kReadChunk];
     bool failed = false;
     do
@@ -425,6 +432,9 @@ void LinkEngine::Deliver(const LinkPtr& link)
         m_events.OnLinkMessage(link->number, message);
     }
     link->delivering = false;
+    if (std::exchange(link->readDeferred, false) && m_hwnd && link->state == State::Open)
+        ::PostMessageW(m_hwnd, SocketMessageFor(link->number), static_cast<WPARAM>(link->socket),
+                       WSAMAKESELECTREPLY(FD_READ, 0));
 }
 
 bool LinkEngine::Flush(const LinkPtr& link)

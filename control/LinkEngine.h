@@ -88,6 +88,7 @@ private:
         size_t unsentPos = 0;
         std::deque<protocol::Message> inbox;
         bool delivering = false;
+        bool readDeferred = false; // a read skipped while delivering, to be redone after
         bool endedByCaller = false;
     };
     using LinkPtr = std::shared_ptr<Link>;

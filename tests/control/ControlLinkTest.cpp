@@ -199,6 +199,43 @@ TEST_F(ControlLink, BrokenOrStallingPeersLoseTheirLink)
     }
 }
 
+TEST_F(ControlLink, SinkThatPumpsInsideAnEventStillGetsEveryMessageInOrder)
+{
+    constexpr int kCount = 3000;
+    TestPeer peer(
+        [](PeerSocket& s)
+        {
+            s.SendHello();
+            std::string burst;
+            for (int i = 0; i < kCount; ++i)
+                burst += protocol::Encode(
+                    protocol::Message("DOOR_WORKMODE").SetInt("D_ID", i).SetInt("D_WORKMODE", 6));
+            s.Send(burst);
+            s.WaitClosed();
+        });
+    Client client;
+    IDispatch* control = client.get();
+    std::vector<LONG> ids;
+    bool pumped = false;
+    client.sink.onEvent = [&](const Event& e)
+    {
+        if (e.id != kEventMessage)
+            return;
+        const LONG before = CallInt(control, kGetIntParam, Args(Str(L"D_ID")));
+        if (!std::exchange(pumped, true))
+            PumpFor(300); // as a modal dialog inside the handler would; later events arrive meanwhile
+        ids.push_back(before);
+        EXPECT_EQ(CallInt(control, kGetIntParam, Args(Str(L"D_ID"))), before)
+            << "reads stay with their event";
+    };
+    const LONG link = client.Connect(L"127.0.0.1", peer.port());
+    ASSERT_TRUE(PumpUntil([&] { return client.sink.Names(link).size() == kCount; }));
+    ASSERT_EQ(ids.size(), static_cast<size_t>(kCount));
+    for (int i = 1; i < kCount; ++i)
+        ASSERT_EQ(ids[i], ids[0] + i) << "order kept at " << i;
+    CallBool(control, kDisconnect, Args(I4(link)));
+}
+
 TEST_F(ControlLink, DisconnectEndsALinkWithExactlyOneEvent)
 {
     // Open link: the sink ends it from inside the first of three messages; the other two are dropped.
