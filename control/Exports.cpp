@@ -11,11 +11,9 @@ using namespace vozadora;
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
+    // Thread notifications stay on: the statically linked runtime relies on them.
     if (reason == DLL_PROCESS_ATTACH)
-    {
         SetModuleInstance(instance);
-        ::DisableThreadLibraryCalls(instance);
-    }
     else if (reason == DLL_PROCESS_DETACH && reserved == nullptr)
     {
         // Only on FreeLibrary: at process exit the class goes with the process.

@@ -84,11 +84,18 @@ HRESULT VoZadoraCtrl::LoadTypeInfo(REFGUID guid, ITypeInfo** out)
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    ComPtr<ITypeLib> library;
-    const HRESULT hr = ::LoadTypeLibEx(ModulePath().c_str(), REGKIND_NONE, library.put());
-    if (FAILED(hr))
-        return hr;
-    return library->GetTypeInfoOfGuid(guid, out);
+    try
+    {
+        ComPtr<ITypeLib> library;
+        const HRESULT hr = ::LoadTypeLibEx(ModulePath().c_str(), REGKIND_NONE, library.put());
+        if (FAILED(hr))
+            return hr;
+        return library->GetTypeInfoOfGuid(guid, out);
+    }
+    catch (...)
+    {
+        return E_OUTOFMEMORY;
+    }
 }
 
 STDMETHODIMP VoZadoraCtrl::GetTypeInfoCount(UINT* count)
