@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 
 using namespace control_test;
 using namespace vozadora;
@@ -40,19 +41,22 @@ TEST_F(ControlLink, ConnectAnswersAtOnceThenReportsTheOutcome)
     const LONG a = client.Connect(L"127.0.0.1", listening.port());
     const LONG b = client.Connect(L"localhost", byName.port());
     const LONG c = client.Connect(L"127.0.0.1", refused);
+    const LONG d = client.Connect(L"no-such-host.invalid", listening.port());
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
     ASSERT_GT(c, 0);
-    EXPECT_NE(a, b);
-    EXPECT_NE(b, c);
+    ASSERT_GT(d, 0);
+    EXPECT_EQ(std::set<LONG>({a, b, c, d}).size(), 4u);
     EXPECT_TRUE(client.sink.events.empty()) << "no event inside Connect";
 
+    // A name server that never answers still ends in event 5, by the connect time limit.
     ASSERT_TRUE(PumpUntil(
         [&]
         {
             return client.sink.Count(kEventConnected, a) && client.sink.Count(kEventConnected, b) &&
-                   client.sink.Count(kEventConnectFailed, c);
-        }));
+                   client.sink.Count(kEventConnectFailed, c) && client.sink.Count(kEventConnectFailed, d);
+        },
+        20000));
     PumpFor(100);
     EXPECT_EQ(client.sink.Count(kEventConnectFailed, a) + client.sink.Count(kEventConnectFailed, b), 0u);
     EXPECT_EQ(client.sink.Count(kEventConnected, c), 0u);
