@@ -15,8 +15,22 @@ using protocol::Message;
 
 namespace
 {
-// The record of received messages keeps the newest ones; counts for `wait` go on regardless.
+// The record of received messages keeps the newest ones, within a count and a rough size, so that a
+// client sending large frames without end cannot fill the memory; counts for `wait` go on regardless.
 constexpr std::size_t kMaxRecorded = 10000;
+constexpr std::size_t kMaxRecordedBytes = 16 * 1024 * 1024;
+
+std::size_t RoughSize(const Message& m)
+{
+    std::size_t size = sizeof(Received) + m.name.size();
+    for (const protocol::Param& p : m.params)
+    {
+        size += sizeof(protocol::Param) + p.key.size();
+        if (const auto* text = std::get_if<std::string>(&p.value))
+            size += text->size();
+    }
+    return size;
+}
 constexpr std::int32_t kLockedDown = 6;
 constexpr std::int32_t kForceUnlocked = 5;
 } // namespace
@@ -367,14 +381,19 @@ bool Host::Remove(std::int32_t ctrl, std::int32_t door)
 void Host::Record(const Link& link, const Message& message)
 {
     m_received.push_back(Received{link.id(), message});
-    if (m_received.size() > kMaxRecorded)
+    m_nReceivedBytes += RoughSize(message);
+    while (m_received.size() > kMaxRecorded || m_nReceivedBytes > kMaxRecordedBytes)
+    {
+        m_nReceivedBytes -= RoughSize(m_received.front().message);
         m_received.pop_front();
+    }
     ++m_receivedCounts[message.name];
 }
 
 void Host::ClearReceived()
 {
     m_received.clear();
+    m_nReceivedBytes = 0;
     m_receivedCounts.clear();
 }
 

@@ -124,6 +124,7 @@ private:
     asio::steady_timer m_timelineTimer;
 
     std::deque<Received> m_received;
+    std::size_t m_nReceivedBytes = 0;
     std::map<std::string, std::size_t> m_receivedCounts;
     std::list<Waiter> m_waiters;
 };

@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -20,6 +21,9 @@ int main(int argc, char** argv)
 #ifdef _WIN32
     // Answer lines end in "\n" on every platform.
     _setmode(_fileno(stdout), _O_BINARY);
+#else
+    // A driver that stops reading our output must not kill us with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
 #endif
     CLI::App app{"hostsim: simulates access-control hosts for Kestrane over the host protocol.\n"
                  "Prints \"READY ports=P1,P2,... control=P\" once listening, then answers commands\n"
