@@ -6,6 +6,8 @@
 
 #include <winsock2.h>
 
+#include "tests/support/PumpMessages.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -22,22 +24,6 @@ u_short ClosedLoopbackPort()
     ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &size);
     ::closesocket(s);
     return ::ntohs(addr.sin_port);
-}
-
-// Dispatches this thread's messages until the condition holds, for at most about five seconds.
-template <class Condition> bool PumpUntil(Condition done)
-{
-    for (int i = 0; i < 5000 && !done(); ++i)
-    {
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-        ::Sleep(1);
-    }
-    return done();
 }
 
 // The control straight from its file's class factory: nothing is written to the registry.

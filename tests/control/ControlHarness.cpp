@@ -139,34 +139,6 @@ std::vector<std::wstring> RecordingSink::Names(LONG link) const
     return names;
 }
 
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
-{
-    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
-    for (;;)
-    {
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-            if (done())
-                return true;
-        }
-        if (done())
-            return true;
-        const ULONGLONG now = ::GetTickCount64();
-        if (now >= end)
-            return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(end - now, 50)),
-                                    QS_ALLINPUT);
-    }
-}
-
-void PumpFor(DWORD ms)
-{
-    PumpUntil([] { return false; }, ms);
-}
-
 Client::Client(ComPtr<IDispatch> control) : m_control(std::move(control))
 {
     if (!m_control)

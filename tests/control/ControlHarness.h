@@ -4,6 +4,7 @@
 // read the delivered message while its event runs), and a message pump with a deadline.
 #include "framework/Com.h"
 #include "framework/Handles.h"
+#include "tests/support/PumpMessages.h"
 
 #include <ocidl.h>
 
@@ -81,11 +82,6 @@ public:
 private:
     ULONG m_refs = 1;
 };
-
-// Pumps this thread's messages until the condition holds or the time is up.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000);
-// Pumps for a while regardless: to show that something does not happen.
-void PumpFor(DWORD ms);
 
 // A control with a recording sink, initialised with client id 200 on the calling thread.
 class Client

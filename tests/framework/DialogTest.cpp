@@ -1,6 +1,7 @@
 #include "framework/Controls.h"
 #include "framework/Dialog.h"
 #include "tests/framework/framework_test_ids.h"
+#include "tests/support/PumpMessages.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -59,21 +60,6 @@ protected:
     }
 };
 
-// Dispatches this thread's messages until the condition holds, for at most about two seconds.
-template <class Condition> bool PumpUntil(Condition done)
-{
-    for (int i = 0; i < 2000 && !done(); ++i)
-    {
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-        ::Sleep(1);
-    }
-    return done();
-}
 } // namespace
 
 TEST(Dialog, ModalRunEndsWithTheClickedButtonsResult)
