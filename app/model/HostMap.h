@@ -9,5 +9,6 @@
 using HostMap = std::map<int32_t, std::unique_ptr<CASHost>>;
 
 CASHost* FindHostIn(const HostMap& hosts, int32_t hostId);
-// The first host whose link number is the one given; null when none has it.
+// The first host whose link number is the one given; null when none has it, and always for a
+// number that is no link (0 or less).
 CASHost* FindHostByLinkIn(const HostMap& hosts, int32_t linkNo);

@@ -47,8 +47,10 @@ TEST_F(Dispatch, TableOfCases)
         {"other client on a host's link", 201, L"REMOTEMONITOR_LOGIN", 5, {}},
         {"null name", 200, nullptr, 5, {}},
         {"null name, unknown link", 200, nullptr, 7, {}},
+        {"link 0 is no host's link", 200, L"REMOTEMONITOR_LOGIN", 0, {{DISPID_VZ_DISCONNECT, {L"I4:0"}}}},
     };
     AddHost(1, 5);
+    AddHost(2, 0); // no link yet, but marked connected: only its own link could reach it
     fake->Answer(DISPID_VZ_GET_RESULT_INT, L"R_RESULT", Variant::Int4(1));
     for (const auto& c : cases)
     {
