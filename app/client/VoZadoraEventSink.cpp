@@ -26,10 +26,23 @@ const VARIANT* Argument(const DISPPARAMS& params, UINT i)
     return i < params.cArgs ? &params.rgvarg[params.cArgs - 1 - i] : nullptr;
 }
 
+// The argument with one reference to a variant followed; null when it, or what a reference in it
+// points to, is missing. The referenced variant may itself hold a reference, so it is checked too.
+const VARIANT* Dereferenced(const VARIANT* arg)
+{
+    auto missing = [](const VARIANT* v) { return !v || ((V_VT(v) & VT_BYREF) && !V_BYREF(v)); };
+    if (missing(arg))
+        return nullptr;
+    if (V_VT(arg) == (VT_BYREF | VT_VARIANT))
+        arg = V_VARIANTREF(arg);
+    return missing(arg) ? nullptr : arg;
+}
+
 // Sources send integers as VT_I2, VT_I4 or by reference; coerce instead of trusting V_I4.
 bool ArgumentToInt(const VARIANT* arg, int& out)
 {
-    if (!arg || ((V_VT(arg) & VT_BYREF) && !V_BYREF(arg)))
+    arg = Dereferenced(arg);
+    if (!arg)
         return false;
     Variant value;
     if (FAILED(::VariantCopyInd(value.get(), const_cast<VARIANT*>(arg))))
@@ -44,10 +57,9 @@ bool ArgumentToInt(const VARIANT* arg, int& out)
 // A name that is no text at all (a null string, VT_NULL or VT_EMPTY) stays null.
 bool ArgumentToName(const VARIANT* arg, Bstr& out)
 {
-    if (!arg || ((V_VT(arg) & VT_BYREF) && !V_BYREF(arg)))
+    arg = Dereferenced(arg);
+    if (!arg)
         return false;
-    if (V_VT(arg) == (VT_BYREF | VT_VARIANT))
-        arg = V_VARIANTREF(arg);
     const VARTYPE type = V_VT(arg);
     if (type == VT_EMPTY || type == VT_NULL || (type == VT_BSTR && !V_BSTR(arg)) ||
         (type == (VT_BYREF | VT_BSTR) && !*V_BSTRREF(arg)))

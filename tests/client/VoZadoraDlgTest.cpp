@@ -134,6 +134,15 @@ TEST_F(HostFixture, EventArgumentsAreCoercedAndBadOnesRefused)
     EXPECT_EQ(fake->Fire(DISPID_VZ_EVENT_MESSAGE, Args(Variant::String(L"X"), Variant::String(L"?"))),
               DISP_E_TYPEMISMATCH);
     EXPECT_EQ(fake->Fire(6, Args(Variant::Int4(1))), DISP_E_MEMBERNOTFOUND);
+    // A reference to a variant that itself holds a null reference.
+    VARIANT nullTextRef, nullLongRef;
+    V_VT(&nullTextRef) = VT_BYREF | VT_BSTR;
+    V_BSTRREF(&nullTextRef) = nullptr;
+    V_VT(&nullLongRef) = VT_BYREF | VT_I4;
+    V_I4REF(&nullLongRef) = nullptr;
+    EXPECT_EQ(fake->Fire(DISPID_VZ_EVENT_MESSAGE, Args(ByRefVariant(&nullTextRef), Variant::Int4(1))),
+              DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(fake->Fire(DISPID_VZ_EVENT_CLOSED, Args(ByRefVariant(&nullLongRef))), DISP_E_TYPEMISMATCH);
     EXPECT_TRUE(callback.events.empty());
 }
 
