@@ -108,7 +108,8 @@ int StartQueuedEntries(HANDLE mutex)
          name += std::strlen(name) + 1)
     {
         char* end = nullptr;
-        if ((name[0] == 'A' || name[0] == 'a') && (name[1] == 'P' || name[1] == 'p') && std::isdigit(name[2]))
+        if ((name[0] == 'A' || name[0] == 'a') && (name[1] == 'P' || name[1] == 'p') &&
+            std::isdigit(static_cast<unsigned char>(name[2])))
         {
             const long n = std::strtol(name + 2, &end, 10);
             if (*end == '\0')
