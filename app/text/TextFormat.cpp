@@ -135,13 +135,14 @@ std::wstring FormatInteger(long long value, const Directive& d)
         digits = Digits(v, base, d.conversion == L'X');
         if (d.alternate && v != 0 && base == 16)
             sign = d.conversion == L'X' ? L"0X" : L"0x";
-        else if (d.alternate && base == 8)
-            digits.insert(0, L"0");
     }
     if (d.precision == 0 && value == 0)
         digits.clear();
     else if (d.precision > 0 && digits.size() < static_cast<size_t>(d.precision))
         digits.insert(0, static_cast<size_t>(d.precision) - digits.size(), L'0');
+    // The alternate octal form only makes sure the number starts with a zero.
+    if (d.alternate && d.conversion == L'o' && (digits.empty() || digits[0] != L'0'))
+        digits.insert(0, L"0");
     return Pad(sign + digits, d, sign.size(), d.precision < 0);
 }
 

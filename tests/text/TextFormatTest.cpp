@@ -44,6 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{L"%05d|%-4d|%+d|% d|%i", {-42, 7, 3, 3, -1}, true, L"-0042|7   |+3| 3|-1"},
         FormatCase{L"%x|%X|%#x|%o|%u|%c", {255, 255, 255, 8, -1, 65}, true, L"ff|FF|0xff|10|4294967295|A"},
         FormatCase{L"%ld %lld %hd", {1, 2, 3}, true, L"1 2 3"},
+        FormatCase{L"%#o|%#o|%#.0o|%#.3o", {0, 8, 0, 8}, true, L"0|010|0|010"},
         FormatCase{L"%s", {static_cast<const wchar_t*>(nullptr)}, true, L"(null)"},
         // More directives than arguments: the rest stay as written, nothing is read.
         FormatCase{L"%s and %s, %d", {kName}, true, L"Gate and %s, %d"},
