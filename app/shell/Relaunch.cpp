@@ -14,7 +14,9 @@ const char kStartupAgentIniFile[] = "OrvStartupAgent.ini";
 namespace
 {
 // The text in the ANSI code page, which is what the agent's INI file holds. A character that code page
-// cannot hold would reach the agent as some other character, so such a text counts as not convertible.
+// cannot hold would reach the agent as some other character, so such a text counts as lossy. That
+// includes the characters the code page only approximates (a with macron as a plain a): the
+// approximation would name another file, so no best fit is allowed.
 bool ToAnsi(LPCWSTR text, std::string& ansi, bool& lossy)
 {
     ansi.clear();
@@ -25,11 +27,13 @@ bool ToAnsi(LPCWSTR text, std::string& ansi, bool& lossy)
     const UINT codePage = ::GetACP();
     BOOL usedDefault = FALSE;
     BOOL* pUsedDefault = codePage == CP_UTF8 ? nullptr : &usedDefault;
-    const int size = ::WideCharToMultiByte(codePage, 0, text, length, nullptr, 0, nullptr, pUsedDefault);
+    const DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int size = ::WideCharToMultiByte(codePage, flags, text, length, nullptr, 0, nullptr, pUsedDefault);
     if (size <= 0)
         return false;
     ansi.resize(static_cast<size_t>(size));
-    if (::WideCharToMultiByte(codePage, 0, text, length, ansi.data(), size, nullptr, pUsedDefault) != size)
+    if (::WideCharToMultiByte(codePage, flags, text, length, ansi.data(), size, nullptr, pUsedDefault) !=
+        size)
         return false;
     lossy = usedDefault != FALSE;
     return true;

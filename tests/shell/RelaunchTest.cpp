@@ -137,16 +137,22 @@ TEST_F(Relaunch, StoppedAgentLeavesItToTheShell)
 
 // The agent's INI file is in the ANSI code page: a path that page cannot hold would reach the agent as
 // another path, so it goes to the shell, which takes it whole.
+// A character that the code page only approximates (a with macron written as a plain a) counts as
+// not held either: the approximated path would name another file.
 TEST_F(Relaunch, PathOutsideTheCodePageGoesToTheShell)
 {
     wchar_t temp[MAX_PATH]{};
     ::GetTempPathW(MAX_PATH, temp);
-    const std::wstring copy = std::wstring(temp) + L"\x0416\x4E2D-cmd.exe";
-    ASSERT_TRUE(::CopyFileW(SystemCmdPath().c_str(), copy.c_str(), FALSE));
-    EXPECT_EQ(RunElevated(copy.c_str(), MarkerCommand().c_str()), kHandedToShell);
-    EXPECT_TRUE(MarkerAppears());
-    EXPECT_EQ(ReadIni("Startup", "Count"), "<missing>");
-    WaitUntil([&] { return ::DeleteFileW(copy.c_str()) != FALSE; });
+    for (const wchar_t* name : {L"\x0416\x4E2D-cmd.exe", L"\x0101-cmd.exe"})
+    {
+        ::DeleteFileW(m_strMarker.c_str());
+        const std::wstring copy = std::wstring(temp) + name;
+        ASSERT_TRUE(::CopyFileW(SystemCmdPath().c_str(), copy.c_str(), FALSE));
+        EXPECT_EQ(RunElevated(copy.c_str(), MarkerCommand().c_str()), kHandedToShell);
+        EXPECT_TRUE(MarkerAppears());
+        EXPECT_EQ(ReadIni("Startup", "Count"), "<missing>");
+        WaitUntil([&] { return ::DeleteFileW(copy.c_str()) != FALSE; });
+    }
 }
 
 // "EnableLUA" missing or 0 means UAC off: no elevation is needed whatever the account. With it on, the
