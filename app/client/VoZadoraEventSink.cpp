@@ -83,7 +83,8 @@ STDMETHODIMP CVoZadoraEventSink::Invoke(DISPID id, REFIID, LCID, WORD flags, DIS
 {
     if (!(flags & DISPATCH_METHOD))
         return DISP_E_MEMBERNOTFOUND;
-    if (!params)
+    // Arguments counted but not given would be read from nowhere.
+    if (!params || (params->cArgs != 0 && !params->rgvarg))
         return E_INVALIDARG;
     if (params->cNamedArgs != 0)
         return DISP_E_NONAMEDARGS;

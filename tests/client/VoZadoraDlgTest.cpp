@@ -143,6 +143,11 @@ TEST_F(HostFixture, EventArgumentsAreCoercedAndBadOnesRefused)
     EXPECT_EQ(fake->Fire(DISPID_VZ_EVENT_MESSAGE, Args(ByRefVariant(&nullTextRef), Variant::Int4(1))),
               DISP_E_TYPEMISMATCH);
     EXPECT_EQ(fake->Fire(DISPID_VZ_EVENT_CLOSED, Args(ByRefVariant(&nullLongRef))), DISP_E_TYPEMISMATCH);
+    // Two arguments counted, none given.
+    DISPPARAMS missing{nullptr, nullptr, 2, 0};
+    EXPECT_EQ(fake->Sink()->Invoke(DISPID_VZ_EVENT_MESSAGE, IID_NULL, 0, DISPATCH_METHOD, &missing, nullptr,
+                                   nullptr, nullptr),
+              E_INVALIDARG);
     EXPECT_TRUE(callback.events.empty());
 }
 
