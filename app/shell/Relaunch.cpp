@@ -51,18 +51,22 @@ bool FolderExists(const std::string& folder)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Appends one entry under the held mutex: ExePath, then CmdLine, then the new Count.
-void AppendEntry(const std::string& iniFile, const std::string& file, const std::string& parameters)
+// Appends one entry under the held mutex: ExePath, then CmdLine, then the new Count. Stops at the first
+// write that fails, so an entry that is not whole is never counted; false then.
+bool AppendEntry(const std::string& iniFile, const std::string& file, const std::string& parameters)
 {
     int count = static_cast<int>(::GetPrivateProfileIntA("Startup", "Count", 0, iniFile.c_str()));
     if (count < 0)
         count = 0;
     const std::string section = "AP" + std::to_string(count);
-    ::WritePrivateProfileStringA(section.c_str(), "ExePath", file.c_str(), iniFile.c_str());
-    if (!parameters.empty())
-        ::WritePrivateProfileStringA(section.c_str(), "CmdLine", parameters.c_str(), iniFile.c_str());
-    ::WritePrivateProfileStringA("Startup", "Count",
-                                 std::to_string(static_cast<long long>(count) + 1).c_str(), iniFile.c_str());
+    if (!::WritePrivateProfileStringA(section.c_str(), "ExePath", file.c_str(), iniFile.c_str()))
+        return false;
+    if (!parameters.empty() &&
+        !::WritePrivateProfileStringA(section.c_str(), "CmdLine", parameters.c_str(), iniFile.c_str()))
+        return false;
+    return ::WritePrivateProfileStringA("Startup", "Count",
+                                        std::to_string(static_cast<long long>(count) + 1).c_str(),
+                                        iniFile.c_str()) != FALSE;
 }
 } // namespace
 
@@ -197,11 +201,17 @@ int RunElevated(LPCWSTR file, LPCWSTR parameters)
         ::SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr);
     const std::string iniFile = folder + kStartupAgentIniFile;
 
+    bool entryLost = false;
     if (!folder.empty() && TakeStartupAgentMutex(mutex.get()))
     {
-        AppendEntry(iniFile, ansiFile, ansiParameters);
+        entryLost = !AppendEntry(iniFile, ansiFile, ansiParameters);
         ::ReleaseMutex(mutex.get());
     }
+    // The INI file refused the entry (a file this account may not write, a full disk): the agent
+    // would have nothing to start while this process ends as if it had handed over. The shell can
+    // still start it.
+    if (entryLost)
+        return StartThroughShell(verb, file, parameters);
 
     KernelHandle event(OpenOrCreateStartupAgentEvent());
     if (event)

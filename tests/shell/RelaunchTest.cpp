@@ -135,6 +135,17 @@ TEST_F(Relaunch, StoppedAgentLeavesItToTheShell)
     EXPECT_FALSE(IniFileExists()) << "no INI access";
 }
 
+// An INI file that cannot be written (here a folder stands in its place) takes no entry, so the agent
+// would start nothing: the shell does.
+TEST_F(Relaunch, UnwritableIniFileLeavesItToTheShell)
+{
+    ASSERT_TRUE(::CreateDirectoryA(AgentIniFile().c_str(), nullptr));
+    const std::wstring cmd = SystemCmdPath();
+    EXPECT_EQ(RunElevated(cmd.c_str(), MarkerCommand().c_str()), kHandedToShell);
+    EXPECT_TRUE(MarkerAppears());
+    ::RemoveDirectoryA(AgentIniFile().c_str());
+}
+
 // The agent's INI file is in the ANSI code page: a path that page cannot hold would reach the agent as
 // another path, so it goes to the shell, which takes it whole.
 // A character that the code page only approximates (a with macron written as a plain a) counts as
