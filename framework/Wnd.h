@@ -15,7 +15,6 @@ public:
     CWnd& operator=(const CWnd&) = delete;
 
     HWND m_hWnd = nullptr;
-    HWND GetSafeHwnd() const { return this ? m_hWnd : nullptr; }
 
     // The object bound to a window by CreateEx, SubclassWindow or a dialog; null for any other window.
     static CWnd* FromHandlePermanent(HWND hwnd);
