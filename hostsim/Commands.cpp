@@ -206,7 +206,12 @@ std::string Run(Simulator& sim, const std::vector<Word>& words)
         ExpectWords(words, 3, 4, "login <host> accept|refuse [code]");
         std::optional<std::int32_t> refusal;
         if (words[2].text == "refuse")
+        {
             refusal = words.size() == 4 ? Int32Arg(words, 3, "code") : 1;
+            // The client takes an R_RESULT of 0 as an accepted login.
+            if (*refusal == 0)
+                throw CommandError("a refusal code must not be 0, which means accepted");
+        }
         else if (words[2].text != "accept" || words.size() == 4)
             throw CommandError("usage: login <host> accept|refuse [code]");
         for (Host* h : SelectHosts(sim, words))

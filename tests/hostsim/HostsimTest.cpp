@@ -375,6 +375,7 @@ TEST(Hostsim, BadCommandsAreRefusedWithAReason)
         {"delay 1 soon", "not a number"},
         {"delay 1 -5", "not a number"},
         {"keepalive 1 maybe", "usage: keepalive"},
+        {"login 1 refuse 0", "must not be 0"},
         {"door-status 1 1 99 2", "has no such controller or door"},
         {"ctrl-status * 42 6", "no host has that controller"},
         {"workmode 1 1 0 99999999999", "not a 32-bit integer"},
