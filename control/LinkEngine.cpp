@@ -432,6 +432,8 @@ void LinkEngine::Deliver(const LinkPtr& link)
         m_events.OnLinkMessage(link->number, message);
     }
     link->delivering = false;
+    if (const WPARAM event = std::exchange(link->endEvent, 0))
+        PostEnd(link->number, event);
     if (std::exchange(link->readDeferred, false) && m_hwnd && link->state == State::Open)
         ::PostMessageW(m_hwnd, SocketMessageFor(link->number), static_cast<WPARAM>(link->socket),
                        WSAMAKESELECTREPLY(FD_READ, 0));
@@ -532,8 +534,18 @@ void LinkEngine::End(const LinkPtr& link, bool byCaller)
         link->socket = INVALID_SOCKET;
     }
     m_links.erase(link->number);
+    // While a sink pumps inside one of this link's message events, the messages still queued go
+    // first: the end is posted when that delivery is over.
+    if (link->delivering && !byCaller)
+        link->endEvent = static_cast<WPARAM>(event);
+    else
+        PostEnd(link->number, static_cast<WPARAM>(event));
+}
+
+void LinkEngine::PostEnd(LONG number, WPARAM event)
+{
     if (m_hwnd)
-        ::PostMessageW(m_hwnd, kLinkEndMessage, static_cast<WPARAM>(event), link->number);
+        ::PostMessageW(m_hwnd, kLinkEndMessage, event, number);
 }
 
 } // namespace vozadora

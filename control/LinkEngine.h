@@ -90,6 +90,7 @@ private:
         bool delivering = false;
         bool readDeferred = false; // a read skipped while delivering, to be redone after
         bool endedByCaller = false;
+        WPARAM endEvent = 0; // an end that waits for the delivery in progress to finish
     };
     using LinkPtr = std::shared_ptr<Link>;
 
@@ -110,6 +111,7 @@ private:
     void CheckTimeouts();
     // Closes the socket, forgets the link and posts the event that reports its end.
     void End(const LinkPtr& link, bool byCaller = false);
+    void PostEnd(LONG number, WPARAM event);
     UINT SocketMessageFor(LONG number) const;
 
     LinkEvents& m_events;

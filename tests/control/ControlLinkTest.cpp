@@ -240,6 +240,34 @@ TEST_F(ControlLink, SinkThatPumpsInsideAnEventStillGetsEveryMessageInOrder)
     CallBool(control, kDisconnect, Args(I4(link)));
 }
 
+TEST_F(ControlLink, PeerThatClosesWhileASinkPumpsGetsItsMessagesDeliveredBeforeEvent3)
+{
+    TestPeer peer(
+        [](PeerSocket& s)
+        {
+            Handshake(s);
+            std::string burst;
+            for (int i = 0; i < 3; ++i)
+                burst += protocol::Encode(protocol::Message("DOOR_STATUS").SetInt("D_ID", i));
+            s.Send(burst);
+        }); // and closes
+    Client client;
+    bool pumped = false;
+    client.sink.onEvent = [&](const Event& e)
+    {
+        if (e.id == kEventMessage && !std::exchange(pumped, true))
+            PumpFor(300); // the close arrives meanwhile
+    };
+    const LONG link = client.Connect(L"127.0.0.1", peer.port());
+    ASSERT_TRUE(client.WaitFor(kEventClosed, link));
+    PumpFor(100);
+    std::vector<DISPID> order;
+    for (const Event& e : client.sink.events)
+        order.push_back(e.id);
+    EXPECT_EQ(order, (std::vector<DISPID>{kEventConnected, kEventMessage, kEventMessage, kEventMessage,
+                                          kEventClosed}));
+}
+
 TEST_F(ControlLink, DisconnectEndsALinkWithExactlyOneEvent)
 {
     // Open link: the sink ends it from inside the first of three messages; the other two are dropped.
