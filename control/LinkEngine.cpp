@@ -153,11 +153,11 @@ void LinkEngine::Stop()
     if (m_hwnd)
     {
         const HWND hwnd = std::exchange(m_hwnd, nullptr);
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         ::KillTimer(hwnd, kTimerId);
         MSG msg;
         while (::PeekMessageW(&msg, hwnd, kResolvedMessage, kResolvedMessage, PM_REMOVE))
             delete reinterpret_cast<ResolveJob*>(msg.lParam);
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         ::DestroyWindow(hwnd);
     }
     m_ownerThread = 0;
@@ -274,15 +274,19 @@ LRESULT CALLBACK LinkEngine::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
     auto* engine = reinterpret_cast<LinkEngine*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!engine)
         return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+    LinkEvents& owner = engine->m_events;
+    owner.HoldOwner();
+    LRESULT result = 0;
     // No exception may leave a window procedure: a failure here ends no more than this message.
     try
     {
-        return engine->HandleMessage(msg, wParam, lParam);
+        result = engine->HandleMessage(msg, wParam, lParam);
     }
     catch (...)
     {
-        return 0;
     }
+    owner.ReleaseOwner(); // may destroy the owner, and the engine with it
+    return result;
 }
 
 LRESULT LinkEngine::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)

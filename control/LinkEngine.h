@@ -40,6 +40,10 @@ public:
     virtual void OnLinkConnectFailed(LONG link) = 0;
     virtual void OnLinkClosed(LONG link) = 0;
     virtual void OnLinkMessage(LONG link, const protocol::Message& message) = 0;
+    // The engine holds its owner while it handles a notification: a sink may drop the owner's last
+    // outside reference inside an event, and the engine carries on after the event returns.
+    virtual void HoldOwner() = 0;
+    virtual void ReleaseOwner() = 0;
 
 protected:
     ~LinkEvents() = default;

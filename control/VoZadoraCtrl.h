@@ -60,6 +60,8 @@ private:
     void OnLinkConnectFailed(LONG link) override;
     void OnLinkClosed(LONG link) override;
     void OnLinkMessage(LONG link, const protocol::Message& message) override;
+    void HoldOwner() override { AddRef(); }
+    void ReleaseOwner() override { Release(); }
     void FireLinkEvent(DISPID id, LONG link);
 
     HRESULT LoadTypeInfo(REFGUID guid, ITypeInfo** out);

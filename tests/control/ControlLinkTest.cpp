@@ -268,6 +268,51 @@ TEST_F(ControlLink, PeerThatClosesWhileASinkPumpsGetsItsMessagesDeliveredBeforeE
                                           kEventClosed}));
 }
 
+TEST_F(ControlLink, SinkMayReleaseTheLastReferenceInsideAnEvent)
+{
+    using CanUnloadNow = HRESULT(WINAPI*)();
+    const auto canUnload =
+        reinterpret_cast<CanUnloadNow>(::GetProcAddress(ControlLibrary(), "DllCanUnloadNow"));
+    ASSERT_TRUE(canUnload);
+    for (const DISPID when : {kEventConnected, kEventMessage})
+    {
+        SCOPED_TRACE(when);
+        TestPeer peer(
+            [](PeerSocket& s)
+            {
+                s.SendHello();
+                for (int i = 0; i < 3; ++i)
+                    s.Send(protocol::Message("DOOR_STATUS").SetInt("D_ID", i));
+                s.WaitClosed();
+            });
+        RecordingSink sink;
+        ComPtr<IDispatch> control = CreateFromLibrary();
+        ASSERT_TRUE(control);
+        ComPtr<IConnectionPoint> point;
+        DWORD cookie = 0;
+        auto container = control.As<IConnectionPointContainer>(IID_IConnectionPointContainer);
+        ASSERT_EQ(container->FindConnectionPoint(kEventsIid, point.put()), S_OK);
+        ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
+        ASSERT_TRUE(CallBool(control.get(), kInitialize, Args(I2(200))));
+        sink.onEvent = [&](const Event& e)
+        {
+            if (e.id == when)
+            {
+                point.reset(); // still advised: the control lets the sink go when it dies
+                control.reset();
+            }
+        };
+        ASSERT_GT(CallInt(control.get(), kConnect, Args(Str(L"127.0.0.1"), I4(peer.port()))), 0);
+        container.reset();
+        ASSERT_TRUE(PumpUntil([&] { return !control; }));
+        PumpFor(200);
+        // Messages read together with the one whose event dropped the control still reach the sink,
+        // which stays advised; then the control dies with its links.
+        EXPECT_GE(sink.Count(when), 1u);
+        EXPECT_EQ(canUnload(), S_OK) << "the control is gone, not leaked";
+    }
+}
+
 TEST_F(ControlLink, DisconnectEndsALinkWithExactlyOneEvent)
 {
     // Open link: the sink ends it from inside the first of three messages; the other two are dropped.
