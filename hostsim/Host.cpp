@@ -19,6 +19,9 @@ namespace
 // client sending large frames without end cannot fill the memory; counts for `wait` go on regardless.
 constexpr std::size_t kMaxRecorded = 10000;
 constexpr std::size_t kMaxRecordedBytes = 16 * 1024 * 1024;
+// Names are counted up to this many different ones: a client that makes up a new name for every
+// message cannot grow the counts without end.
+constexpr std::size_t kMaxCountedNames = 10000;
 
 std::size_t RoughSize(const Message& m)
 {
@@ -387,7 +390,16 @@ void Host::Record(const Link& link, const Message& message)
         m_nReceivedBytes -= RoughSize(m_received.front().message);
         m_received.pop_front();
     }
-    ++m_receivedCounts[message.name];
+    if (const auto it = m_receivedCounts.find(message.name); it != m_receivedCounts.end())
+        ++it->second;
+    else if (m_receivedCounts.size() < kMaxCountedNames)
+        m_receivedCounts.emplace(message.name, 1);
+}
+
+std::size_t Host::ReceivedCount(const std::string& name) const
+{
+    const auto it = m_receivedCounts.find(name);
+    return it == m_receivedCounts.end() ? 0 : it->second;
 }
 
 void Host::ClearReceived()
@@ -400,7 +412,7 @@ void Host::ClearReceived()
 void Host::WaitFor(const std::string& name, std::size_t count, std::chrono::milliseconds timeout,
                    std::function<void(bool, std::size_t)> done)
 {
-    const std::size_t seen = m_receivedCounts[name];
+    const std::size_t seen = ReceivedCount(name);
     if (seen >= count)
     {
         done(true, seen);
@@ -415,7 +427,7 @@ void Host::WaitFor(const std::string& name, std::size_t count, std::chrono::mill
             if (error)
                 return; // reached (the waiter is gone already) or the simulator is stopping
             auto done = std::move(it->done);
-            const std::size_t seen = m_receivedCounts[it->name];
+            const std::size_t seen = ReceivedCount(it->name);
             m_waiters.erase(it);
             done(false, seen);
         });
@@ -425,7 +437,7 @@ void Host::CheckWaiters()
 {
     for (auto it = m_waiters.begin(); it != m_waiters.end();)
     {
-        const std::size_t seen = m_receivedCounts[it->name];
+        const std::size_t seen = ReceivedCount(it->name);
         if (seen < it->count)
         {
             ++it;

@@ -92,6 +92,7 @@ private:
     void ApplyTimelineEntry(const TimelineEntry& entry);
     void Record(const Link& link, const protocol::Message& message);
     void CheckWaiters();
+    std::size_t ReceivedCount(const std::string& name) const;
     Controller* FindController(std::int32_t id);
     Door* FindDoor(std::int32_t ctrl, std::int32_t door);
     std::string Tag() const;

@@ -214,6 +214,15 @@ TEST(Hostsim, RecordsWhatEachHostReceivedInOrder)
     EXPECT_EQ(sim.Command("received 3"), "OK []");
     EXPECT_EQ(sim.Command("received 1"), "OK []");
     EXPECT_EQ(sim.Command("wait 3 CHECK_ALIVE 1 50"), "ERR timeout: 0 of 1 CHECK_ALIVE");
+
+    // A client that invents a new name for every message: the counts stop growing at 10000 names.
+    std::string invented;
+    for (int i = 0; i <= 10000; ++i)
+        invented += protocol::Encode(Message("N" + std::to_string(i)));
+    client.SendRaw(invented);
+    EXPECT_EQ(sim.Command("wait 3 N9999"), "OK 1");
+    EXPECT_EQ(sim.Command("wait 3 N10000 1 100"), "ERR timeout: 0 of 1 N10000");
+    EXPECT_EQ(sim.Command("wait 3 N0"), "OK 1");
 }
 
 TEST(Hostsim, KeepAliveIsAnsweredUntilSwitchedOff)
