@@ -475,6 +475,8 @@ bool LinkEngine::Send(LONG number, const protocol::Message& message)
         End(link);
         return false;
     }
+    // Drop what a slow host has taken already, so the buffer holds only what still waits for it.
+    link->unsent.erase(0, std::exchange(link->unsentPos, 0));
     link->unsent += frame;
     if (!Flush(link))
     {
