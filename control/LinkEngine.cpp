@@ -161,6 +161,7 @@ void LinkEngine::Stop()
         ::DestroyWindow(hwnd);
     }
     m_ownerThread = 0;
+    ++m_nEpoch;
     if (std::exchange(m_bWinsock, false))
         ::WSACleanup();
 }
@@ -195,6 +196,7 @@ LONG LinkEngine::Connect(std::wstring_view address, LONG port)
     auto link = std::make_shared<Link>();
     link->number = m_nLastLink;
     link->stateSince = ::GetTickCount64();
+    link->epoch = m_nEpoch;
     m_links[link->number] = link;
 
     const auto port16 = static_cast<u_short>(port);
@@ -429,14 +431,14 @@ void LinkEngine::Deliver(const LinkPtr& link)
     if (link->delivering)
         return;
     link->delivering = true;
-    while (m_hwnd && !link->endedByCaller && !link->inbox.empty())
+    while (m_hwnd && link->epoch == m_nEpoch && !link->endedByCaller && !link->inbox.empty())
     {
         const protocol::Message message = std::move(link->inbox.front());
         link->inbox.pop_front();
         m_events.OnLinkMessage(link->number, message);
     }
     link->delivering = false;
-    if (const WPARAM event = std::exchange(link->endEvent, 0))
+    if (const WPARAM event = std::exchange(link->endEvent, 0); event && link->epoch == m_nEpoch)
         PostEnd(link->number, event);
     if (std::exchange(link->readDeferred, false) && m_hwnd && link->state == State::Open)
         ::PostMessageW(m_hwnd, SocketMessageFor(link->number), static_cast<WPARAM>(link->socket),

@@ -95,6 +95,7 @@ private:
         bool readDeferred = false; // a read skipped while delivering, to be redone after
         bool endedByCaller = false;
         WPARAM endEvent = 0; // an end that waits for the delivery in progress to finish
+        unsigned epoch = 0;  // the engine's epoch when the link was made
     };
     using LinkPtr = std::shared_ptr<Link>;
 
@@ -122,6 +123,9 @@ private:
     LinkLimits m_limits;
     HWND m_hwnd = nullptr;
     DWORD m_ownerThread = 0;
+    // Counts Stop calls. A link ended while its messages were being delivered is no longer in
+    // m_links, so Stop cannot reach it: its epoch tells the delivery that it belongs to the past.
+    unsigned m_nEpoch = 0;
     bool m_bWinsock = false;
     LONG m_nLastLink = 0;
     std::map<LONG, LinkPtr> m_links;

@@ -242,30 +242,48 @@ TEST_F(ControlLink, SinkThatPumpsInsideAnEventStillGetsEveryMessageInOrder)
 
 TEST_F(ControlLink, PeerThatClosesWhileASinkPumpsGetsItsMessagesDeliveredBeforeEvent3)
 {
-    TestPeer peer(
-        [](PeerSocket& s)
-        {
-            Handshake(s);
-            std::string burst;
-            for (int i = 0; i < 3; ++i)
-                burst += protocol::Encode(protocol::Message("DOOR_STATUS").SetInt("D_ID", i));
-            s.Send(burst);
-        }); // and closes
-    Client client;
-    bool pumped = false;
-    client.sink.onEvent = [&](const Event& e)
+    const struct
     {
-        if (e.id == kEventMessage && !std::exchange(pumped, true))
-            PumpFor(300); // the close arrives meanwhile
+        bool reinitialise; // the sink calls Uninitialize and Initialize after its pump
+        std::vector<DISPID> expected;
+    } rows[] = {
+        {false, {kEventConnected, kEventMessage, kEventMessage, kEventMessage, kEventClosed}},
+        {true, {kEventConnected, kEventMessage}},
     };
-    const LONG link = client.Connect(L"127.0.0.1", peer.port());
-    ASSERT_TRUE(client.WaitFor(kEventClosed, link));
-    PumpFor(100);
-    std::vector<DISPID> order;
-    for (const Event& e : client.sink.events)
-        order.push_back(e.id);
-    EXPECT_EQ(order, (std::vector<DISPID>{kEventConnected, kEventMessage, kEventMessage, kEventMessage,
-                                          kEventClosed}));
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.reinitialise);
+        TestPeer peer(
+            [](PeerSocket& s)
+            {
+                Handshake(s);
+                std::string burst;
+                for (int i = 0; i < 3; ++i)
+                    burst += protocol::Encode(protocol::Message("DOOR_STATUS").SetInt("D_ID", i));
+                s.Send(burst);
+            }); // and closes
+        Client client;
+        IDispatch* control = client.get();
+        bool pumped = false;
+        client.sink.onEvent = [&](const Event& e)
+        {
+            if (e.id != kEventMessage || std::exchange(pumped, true))
+                return;
+            PumpFor(300); // the close arrives meanwhile
+            if (row.reinitialise)
+            {
+                CallBool(control, kUninitialize);
+                CallBool(control, kInitialize, Args(I2(200)));
+            }
+        };
+        client.Connect(L"127.0.0.1", peer.port());
+        PumpUntil([&] { return client.sink.events.size() >= row.expected.size(); });
+        PumpFor(200);
+        std::vector<DISPID> order;
+        for (const Event& e : client.sink.events)
+            order.push_back(e.id);
+        EXPECT_EQ(order, row.expected);
+    }
 }
 
 TEST_F(ControlLink, SinkMayReleaseTheLastReferenceInsideAnEvent)
