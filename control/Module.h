@@ -17,8 +17,8 @@ void ModuleLock();
 void ModuleUnlock();
 LONG ModuleLockCount();
 
-// A non-copyable IUnknown reference count whose object holds the module while it lives. The
-// most derived class deletes itself when DropRef reaches 0.
+// A non-copyable IUnknown reference count whose object holds the module while it lives and
+// deletes itself, through the virtual destructor, when the count reaches 0.
 class ModuleObject
 {
 public:
@@ -30,7 +30,13 @@ protected:
     virtual ~ModuleObject() { ModuleUnlock(); }
 
     ULONG AddRefImpl() { return static_cast<ULONG>(::InterlockedIncrement(&m_refs)); }
-    ULONG DropRef() { return static_cast<ULONG>(::InterlockedDecrement(&m_refs)); }
+    ULONG ReleaseImpl()
+    {
+        const ULONG left = static_cast<ULONG>(::InterlockedDecrement(&m_refs));
+        if (left == 0)
+            delete this;
+        return left;
+    }
 
 private:
     LONG m_refs = 1;
