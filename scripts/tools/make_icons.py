@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
-"""Draws the application's icons (16x16 and 32x32, 32 bits per pixel) into .ico files.
+"""Draws the tray icons (16x16 and 32x32, 32 bits per pixel) into .ico files.
 
 The pictures are simple on purpose: a rounded badge in the state's colour with a door glyph,
 so the tray shows connected (green), connecting (amber) and disconnected (red) at a glance.
-Run once after changing a colour; the .ico files are committed.
+Run once after changing a colour; the .ico files are committed. The application icon and the
+rest of the artwork come from make_art.py.
 """
 import struct
 import sys
 from pathlib import Path
 
 ICONS = {
-    "kestrane.ico": (0x1F, 0x5F, 0xBF),
     "tray_connected.ico": (0x1E, 0x9E, 0x3A),
     "tray_connecting.ico": (0xE0, 0x9A, 0x10),
     "tray_disconnected.ico": (0xC8, 0x28, 0x28),
