@@ -119,6 +119,10 @@ bool LinkEngine::Start()
         return m_ownerThread == ::GetCurrentThreadId();
     if (!EnsureWindowClass())
         return false;
+    if (!m_readBuffer)
+        m_readBuffer.reset(new (std::nothrow) char[kReadChunk]);
+    if (!m_readBuffer)
+        return false;
     WSADATA wsa;
     if (::WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
         return false;
@@ -142,7 +146,8 @@ void LinkEngine::Stop()
 {
     for (auto& [number, link] : m_links)
     {
-        ::closesocket(link->socket);
+        if (link->socket != INVALID_SOCKET) // not so for a link whose end waits for its delivery
+            ::closesocket(link->socket);
         link->socket = INVALID_SOCKET;
         link->state = State::Ended;
         link->endedByCaller = true;
@@ -374,11 +379,11 @@ void LinkEngine::Receive(const LinkPtr& link, bool drain)
         link->readDeferred = true;
         return;
     }
-    char buffer[kReadChunk];
+    char* const buffer = m_readBuffer.get();
     bool failed = false;
     do
     {
-        const int n = ::recv(link->socket, buffer, static_cast<int>(sizeof(buffer)), 0);
+        const int n = ::recv(link->socket, buffer, static_cast<int>(kReadChunk), 0);
         if (n > 0)
         {
             link->decoder.Feed(buffer, static_cast<size_t>(n));
@@ -392,6 +397,8 @@ void LinkEngine::Receive(const LinkPtr& link, bool drain)
         break;
     } while (drain);
 
+    const bool helloBefore = link->decoder.helloDone();
+    bool completed = false;
     protocol::Message message;
     for (;;)
     {
@@ -400,6 +407,7 @@ void LinkEngine::Receive(const LinkPtr& link, bool drain)
         {
             link->inbox.push_back(std::move(message));
             message = protocol::Message();
+            completed = true;
         }
         else
         {
@@ -408,10 +416,13 @@ void LinkEngine::Receive(const LinkPtr& link, bool drain)
         }
     }
     const ULONGLONG now = ::GetTickCount64();
+    // The stall clock belongs to one frame: bytes that arrive for it do not restart it, a frame
+    // that completes does. A host whose reads keep ending inside the next frame is not stalling.
+    completed = completed || helloBefore != link->decoder.helloDone();
     if (!link->decoder.midFrame())
-        link->midFrameSince = 0;
-    else if (link->midFrameSince == 0)
-        link->midFrameSince = now;
+        link->partialSince.reset();
+    else if (completed || !link->partialSince)
+        link->partialSince = now;
 
     if (link->state == State::Hello && link->decoder.helloDone())
     {
@@ -431,6 +442,7 @@ void LinkEngine::Deliver(const LinkPtr& link)
     if (link->delivering)
         return;
     link->delivering = true;
+    const ULONGLONG started = ::GetTickCount64();
     while (m_hwnd && link->epoch == m_nEpoch && !link->endedByCaller && !link->inbox.empty())
     {
         const protocol::Message message = std::move(link->inbox.front());
@@ -438,8 +450,18 @@ void LinkEngine::Deliver(const LinkPtr& link)
         m_events.OnLinkMessage(link->number, message);
     }
     link->delivering = false;
+    // The socket was not read meanwhile, so a partial frame could not get its bytes: that time is
+    // not its own.
+    if (link->partialSince)
+    {
+        const ULONGLONG finished = ::GetTickCount64();
+        link->partialSince = std::min(*link->partialSince + (finished - started), finished);
+    }
     if (const WPARAM event = std::exchange(link->endEvent, 0); event && link->epoch == m_nEpoch)
+    {
+        Forget(link);
         PostEnd(link->number, event);
+    }
     if (std::exchange(link->readDeferred, false) && m_hwnd && link->state == State::Open)
         ::PostMessageW(m_hwnd, SocketMessageFor(link->number), static_cast<WPARAM>(link->socket),
                        WSAMAKESELECTREPLY(FD_READ, 0));
@@ -515,7 +537,8 @@ void LinkEngine::CheckTimeouts()
                 expired.push_back(link);
             break;
         case State::Open:
-            if (link->midFrameSince != 0 && now - link->midFrameSince > m_limits.stallMs)
+            // While a sink is inside an event of the link, the link's socket is not read.
+            if (!link->delivering && link->partialSince && now - *link->partialSince > m_limits.stallMs)
                 expired.push_back(link);
             break;
         case State::Ended:
@@ -528,9 +551,13 @@ void LinkEngine::CheckTimeouts()
 
 void LinkEngine::End(const LinkPtr& link, bool byCaller)
 {
-    if (link->state == State::Ended)
+    WPARAM event = 0;
+    if (link->state != State::Ended)
+        event = static_cast<WPARAM>(link->state == State::Open ? EndEvent::Closed : EndEvent::ConnectFailed);
+    else if (byCaller)
+        event = std::exchange(link->endEvent, 0); // a failure whose report waits for the delivery
+    if (!event)
         return;
-    const EndEvent event = link->state == State::Open ? EndEvent::Closed : EndEvent::ConnectFailed;
     link->state = State::Ended;
     link->endedByCaller = byCaller;
     if (byCaller)
@@ -541,13 +568,23 @@ void LinkEngine::End(const LinkPtr& link, bool byCaller)
         ::closesocket(link->socket);
         link->socket = INVALID_SOCKET;
     }
-    m_links.erase(link->number);
     // While a sink pumps inside one of this link's message events, the messages still queued go
-    // first: the end is posted when that delivery is over.
+    // first: the end is posted when that delivery is over. Until then the link stays known, so
+    // the sink may still disconnect it, which drops those messages.
     if (link->delivering && !byCaller)
-        link->endEvent = static_cast<WPARAM>(event);
-    else
-        PostEnd(link->number, static_cast<WPARAM>(event));
+    {
+        link->endEvent = event;
+        return;
+    }
+    Forget(link);
+    PostEnd(link->number, event);
+}
+
+void LinkEngine::Forget(const LinkPtr& link)
+{
+    const auto it = m_links.find(link->number);
+    if (it != m_links.end() && it->second == link)
+        m_links.erase(it);
 }
 
 void LinkEngine::PostEnd(LONG number, WPARAM event)

@@ -10,6 +10,8 @@
 // times out; Closed when an open link ends (peer closed, socket error, broken stream, stall mid-frame,
 // too much unsent data, or Disconnect). Every link number gets exactly one of ConnectFailed or
 // Closed, and ConnectFailed/Closed are always posted, never fired inside a call of this class.
+// A link that fails while its messages are being delivered stays known until its end is posted, so
+// a Disconnect from inside that delivery still drops its remaining messages.
 #include "protocol/Codec.h"
 #include "protocol/Message.h"
 
@@ -19,6 +21,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,7 +32,9 @@ struct LinkLimits
 {
     DWORD connectMs = 15000; // name resolution plus TCP connect
     DWORD helloMs = 10000;   // from connected socket to the peer's hello
-    DWORD stallMs = 15000;   // a frame that has begun must be complete within this
+    // A frame that has begun must be complete within this. Only the time the engine is reading
+    // counts: not the time a sink spends inside an event of the same link.
+    DWORD stallMs = 15000;
     size_t maxUnsent = 4u << 20;
 };
 
@@ -66,7 +71,8 @@ public:
 
     // A new link number (> 0) at once, or 0 when the arguments cannot make a link.
     LONG Connect(std::wstring_view address, LONG port);
-    // Ends a link; false for 0, unknown or already ended numbers (which change nothing).
+    // Ends a link; false for 0, unknown or already reported numbers (which change nothing). A link
+    // whose failure waits for the delivery in progress is ended as the caller's: no more messages.
     bool Disconnect(LONG link);
     // Queues the message on an open link; false if the link is not open or the message is invalid.
     bool Send(LONG link, const protocol::Message& message);
@@ -86,7 +92,7 @@ private:
         SOCKET socket = INVALID_SOCKET;
         State state = State::Resolving;
         ULONGLONG stateSince = 0;
-        ULONGLONG midFrameSince = 0;
+        std::optional<ULONGLONG> partialSince; // the tick since which a partial frame has waited
         protocol::Decoder decoder;
         std::string unsent;
         size_t unsentPos = 0;
@@ -114,8 +120,10 @@ private:
     void Deliver(const LinkPtr& link);
     bool Flush(const LinkPtr& link);
     void CheckTimeouts();
-    // Closes the socket, forgets the link and posts the event that reports its end.
+    // Closes the socket and reports the link's end: posted at once, or when the delivery in
+    // progress is over (the link stays known until then).
     void End(const LinkPtr& link, bool byCaller = false);
+    void Forget(const LinkPtr& link);
     void PostEnd(LONG number, WPARAM event);
     UINT SocketMessageFor(LONG number) const;
 
@@ -123,10 +131,12 @@ private:
     LinkLimits m_limits;
     HWND m_hwnd = nullptr;
     DWORD m_ownerThread = 0;
-    // Counts Stop calls. A link ended while its messages were being delivered is no longer in
-    // m_links, so Stop cannot reach it: its epoch tells the delivery that it belongs to the past.
+    // Counts Stop calls. A link that the caller ended while its messages were being delivered is no
+    // longer in m_links, so Stop cannot reach it: its epoch tells the delivery that it belongs to the past.
     unsigned m_nEpoch = 0;
     bool m_bWinsock = false;
+    // One read buffer for every link: a read never fires an event, so it is never in use twice.
+    std::unique_ptr<char[]> m_readBuffer;
     LONG m_nLastLink = 0;
     std::map<LONG, LinkPtr> m_links;
     std::map<SOCKET, LONG> m_sockets;

@@ -29,6 +29,29 @@ void Handshake(PeerSocket& peer)
     peer.Read(none, 200); // takes the control's hello
 }
 
+std::string DoorStatus(int id)
+{
+    return protocol::Encode(protocol::Message("DOOR_STATUS").SetInt("D_ID", id).SetText("D_NAME", "door"));
+}
+
+std::vector<DISPID> EventIds(const RecordingSink& sink)
+{
+    std::vector<DISPID> ids;
+    for (const Event& e : sink.events)
+        ids.push_back(e.id);
+    return ids;
+}
+
+// A manual-reset event that a sink and a scripted peer use to take turns.
+struct Signal
+{
+    Signal() : handle(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~Signal() { ::CloseHandle(handle); }
+    void Set() { ::SetEvent(handle); }
+    bool Wait(DWORD ms = 5000) { return ::WaitForSingleObject(handle, ms) == WAIT_OBJECT_0; }
+    HANDLE handle;
+};
+
 } // namespace
 
 TEST_F(ControlLink, ConnectAnswersAtOnceThenReportsTheOutcome)
@@ -203,6 +226,98 @@ TEST_F(ControlLink, BrokenOrStallingPeersLoseTheirLink)
     }
 }
 
+// The stall limit (400 ms here) is for one frame that waits for its own bytes, not for a stream
+// whose reads keep ending inside the next frame.
+TEST_F(ControlLink, StallLimitCutsOnlyAFrameThatWaitsTooLongForItsOwnBytes)
+{
+    constexpr int kSteady = 40; // one piece every 30 ms: three stall periods in all
+    const struct
+    {
+        const char* what;
+        std::function<void(PeerSocket&)> script;
+        size_t messages;
+    } rows[] = {
+        {"every piece ends inside the next frame, then half a frame and silence",
+         [](PeerSocket& s)
+         {
+             std::string stream = protocol::Hello();
+             std::vector<size_t> cuts;
+             for (int i = 0; i <= kSteady; ++i)
+             {
+                 const std::string frame = DoorStatus(i);
+                 cuts.push_back(stream.size() + frame.size() / 2);
+                 stream += frame;
+             }
+             size_t from = 0;
+             for (const size_t cut : cuts)
+             {
+                 s.Send(std::string_view(stream).substr(from, cut - from));
+                 from = cut;
+                 ::Sleep(30);
+             }
+             s.WaitClosed();
+         },
+         kSteady},
+        {"one frame, then the next a byte at a time",
+         [](PeerSocket& s)
+         {
+             s.SendHello();
+             s.Send(DoorStatus(0));
+             for (const char byte : DoorStatus(1))
+             {
+                 if (!s.Send(std::string_view(&byte, 1)))
+                     break;
+                 ::Sleep(30);
+             }
+             s.WaitClosed();
+         },
+         1},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        TestPeer peer([&](PeerSocket& s) { row.script(s); });
+        Client client(CreateWithShortLimits());
+        const LONG link = client.Connect(L"127.0.0.1", peer.port());
+        ASSERT_TRUE(client.WaitFor(kEventClosed, link, 5000));
+        PumpFor(50);
+        EXPECT_EQ(client.sink.Names(link).size(), row.messages);
+        EXPECT_EQ(client.sink.events.back().id, kEventClosed);
+        EXPECT_EQ(client.sink.Count(kEventClosed), 1u);
+    }
+}
+
+TEST_F(ControlLink, SinkThatPumpsLongerThanTheStallLimitKeepsTheLinkWhoseFrameWaitsMeanwhile)
+{
+    Signal inside;
+    TestPeer peer(
+        [&](PeerSocket& s)
+        {
+            const std::string second = DoorStatus(1);
+            s.SendHello();
+            s.Send(DoorStatus(0) + second.substr(0, 10));
+            inside.Wait(); // the rest comes while the sink pumps inside the first event
+            ::Sleep(60);
+            s.Send(second.substr(10));
+            s.WaitClosed();
+        });
+    Client client(CreateWithShortLimits());
+    client.sink.onEvent = [&](const Event& e)
+    {
+        if (e.id == kEventMessage && client.sink.Names(e.link).size() == 1)
+        {
+            inside.Set();
+            PumpFor(1000); // as a modal box left open would
+        }
+    };
+    const LONG link = client.Connect(L"127.0.0.1", peer.port());
+    ASSERT_TRUE(
+        PumpUntil([&] { return client.sink.Names(link).size() == 2 || client.sink.Count(kEventClosed); }));
+    PumpFor(200);
+    EXPECT_EQ(EventIds(client.sink), (std::vector<DISPID>{kEventConnected, kEventMessage, kEventMessage}));
+    CallBool(client.get(), kDisconnect, Args(I4(link)));
+}
+
 TEST_F(ControlLink, SinkThatPumpsInsideAnEventStillGetsEveryMessageInOrder)
 {
     constexpr int kCount = 3000;
@@ -368,6 +483,48 @@ TEST_F(ControlLink, DisconnectEndsALinkWithExactlyOneEvent)
     EXPECT_EQ(client.sink.Count(kEventConnectFailed, connecting), 1u);
     EXPECT_EQ(client.sink.Count(kEventClosed, connecting), 0u);
     EXPECT_FALSE(CallBool(control, kSendRequest, Args(Str(L"CHECK_ALIVE"), I4(open))));
+}
+
+// The natural reaction to a failed request: the sink disconnects. The messages read together with
+// the current one are dropped, and event 3 is all that follows.
+TEST_F(ControlLink, DisconnectOfALinkThatFailedInsideAnEventDropsItsRemainingMessages)
+{
+    for (const bool pump : {false, true}) // the reset is met by the request, or noticed while pumping
+    {
+        SCOPED_TRACE(pump);
+        Signal inside;
+        Signal reset;
+        TestPeer peer(
+            [&](PeerSocket& s)
+            {
+                s.SendHello();
+                s.Send(DoorStatus(1) + DoorStatus(2) + DoorStatus(3));
+                inside.Wait();
+                s.Reset();
+                reset.Set();
+            });
+        Client client;
+        IDispatch* control = client.get();
+        bool sent = true;
+        client.sink.onEvent = [&](const Event& e)
+        {
+            if (e.id != kEventMessage || client.sink.Names(e.link).size() != 1)
+                return;
+            inside.Set();
+            reset.Wait();
+            if (pump)
+                PumpFor(300);
+            for (int i = 0; sent && i < 50; ++i)
+                if ((sent = CallBool(control, kSendRequest, Args(Str(L"CHECK_ALIVE"), I4(e.link)))))
+                    ::Sleep(20);
+            EXPECT_TRUE(CallBool(control, kDisconnect, Args(I4(e.link))));
+        };
+        const LONG link = client.Connect(L"127.0.0.1", peer.port());
+        ASSERT_TRUE(client.WaitFor(kEventClosed, link, 5000));
+        PumpFor(200);
+        EXPECT_FALSE(sent);
+        EXPECT_EQ(EventIds(client.sink), (std::vector<DISPID>{kEventConnected, kEventMessage, kEventClosed}));
+    }
 }
 
 TEST_F(ControlLink, UninitializeInsideAnEventEndsEverythingQuietly)

@@ -2,6 +2,8 @@
 
 #include <ws2tcpip.h>
 
+#include <utility>
+
 namespace control_test
 {
 namespace
@@ -45,6 +47,19 @@ bool Readable(SOCKET s, DWORD timeoutMs)
 }
 
 } // namespace
+
+PeerSocket::~PeerSocket()
+{
+    if (m_socket != INVALID_SOCKET)
+        ::closesocket(m_socket);
+}
+
+void PeerSocket::Reset()
+{
+    const linger abort = {1, 0};
+    ::setsockopt(m_socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof(abort));
+    ::closesocket(std::exchange(m_socket, INVALID_SOCKET));
+}
 
 bool PeerSocket::Send(std::string_view bytes)
 {
@@ -106,7 +121,6 @@ TestPeer::TestPeer(std::function<void(PeerSocket&)> script) : m_listener(ListenO
                 return;
             PeerSocket peer(s);
             script(peer);
-            ::closesocket(s);
         });
 }
 

@@ -12,10 +12,14 @@
 namespace control_test
 {
 
+// Owns the accepted socket and closes it at the end of the script.
 class PeerSocket
 {
 public:
     explicit PeerSocket(SOCKET s) : m_socket(s) {}
+    ~PeerSocket();
+    PeerSocket(const PeerSocket&) = delete;
+    PeerSocket& operator=(const PeerSocket&) = delete;
     bool Send(std::string_view bytes);
     bool SendHello() { return Send(protocol::Hello()); }
     bool Send(const protocol::Message& message) { return Send(protocol::Encode(message)); }
@@ -23,6 +27,8 @@ public:
     bool Read(protocol::Message& out, DWORD timeoutMs = 5000);
     // Waits until the control closes its side; true if it did within the time.
     bool WaitClosed(DWORD timeoutMs = 5000);
+    // Closes the link with a reset instead of an orderly end.
+    void Reset();
 
 private:
     SOCKET m_socket;
