@@ -162,6 +162,10 @@ void Host::OnMessage(Link& link, const Message& message)
     }
     else if (message.name == names::kLockDown || message.name == names::kForceUnlock)
     {
+        // The client stamps the host when it sends an emergency request and drops it unless a
+        // keep-alive answer follows within 20 s: a live host answers at once, before it switches.
+        if (m_config.keepAlive)
+            link.Send(Message(names::kCheckAlive));
         if (link.loggedIn())
             StartEmergency(message.name == names::kLockDown ? kLockedDown : kForceUnlocked);
         else

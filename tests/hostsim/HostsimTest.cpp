@@ -168,11 +168,17 @@ TEST(Hostsim, EmergencyRequestsSwitchEveryDoorAndReportEach)
     TestClient client(sim.ports()[0]);
     TestClient notLoggedIn(sim.ports()[0]);
     ASSERT_EQ(client.Login("op", "pw")->GetInt("R_RESULT"), 0);
+    client.Send(Message(names::kCheckAlive));
+    ASSERT_FALSE(client.Until(names::kCheckAlive).empty()); // the report is through
 
     for (const auto& [request, mode] : {std::pair{names::kLockDown, 6}, std::pair{names::kForceUnlock, 5}})
     {
         SCOPED_TRACE(request);
         client.Send(Message(request));
+        // The client waits for a keep-alive answer after each emergency request: it comes first.
+        const auto first = client.Next();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->name, names::kCheckAlive);
         std::map<std::pair<int, int>, int> reported;
         while (reported.size() < 3)
         {
@@ -235,12 +241,17 @@ TEST(Hostsim, KeepAliveIsAnsweredUntilSwitchedOff)
 
     EXPECT_EQ(sim.Command("keepalive 1 off"), "OK");
     client.Send(Message(names::kCheckAlive));
+    client.Send(Message(names::kLockDown));         // its keep-alive answer is silenced too
     const auto reply = client.Login("nobody", "x"); // the first thing back is the login reply
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->name, names::kLogin);
     EXPECT_EQ(sim.Command("keepalive 1 on"), "OK");
-    client.Send(Message(names::kCheckAlive));
-    EXPECT_EQ(client.Next()->name, names::kCheckAlive);
+    for (const char* request : {names::kCheckAlive, names::kForceUnlock})
+    {
+        SCOPED_TRACE(request);
+        client.Send(Message(request));
+        EXPECT_EQ(client.Next()->name, names::kCheckAlive);
+    }
 }
 
 TEST(Hostsim, DeviceCommandsReachLoggedInClients)
