@@ -7,6 +7,7 @@
 The tree shows its icons at 16 x 16, so those are drawn pixel by pixel; the larger sizes are drawn
 with anti-aliased shapes. Run it after changing a picture; the generated files are committed.
 """
+import math
 import sys
 from pathlib import Path
 
@@ -86,17 +87,6 @@ TICK_9 = [
     "ofWfWWffo",
     "ofWWWfffo",
     "offWffffo",
-    ".offfffo.",
-    "..ooooo..",
-]
-CROSS_9 = [
-    "..ooooo..",
-    ".offfffo.",
-    "ofWffWffo",
-    "offWWfffo",
-    "offWWfffo",
-    "ofWffWffo",
-    "offfffffo",
     ".offfffo.",
     "..ooooo..",
 ]
@@ -447,8 +437,6 @@ def button_file(rid):
 
 
 def gear(cx, cy, r, teeth=8):
-    import math
-
     points = []
     for i in range(teeth * 4):
         a = 2 * math.pi * (i + 0.5) / (teeth * 4)
