@@ -1,7 +1,10 @@
 #include "AgentQueue.h"
+#include "AgentLog.h"
+#include "ConsoleUser.h"
+#include "EntryPolicy.h"
+#include "framework/Handles.h"
 
 #include <shlobj.h>
-#include <wtsapi32.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -25,53 +28,53 @@ std::string ReadString(const std::string& section, const char* key, const std::s
     return std::string(buffer.data(), length);
 }
 
-// The token of the user at the console with its full (elevated) rights, so the process appears on
-// that user's desktop as an administrator; null when there is none (then the service's own is used).
-HANDLE ConsoleUserToken()
+// The INI file is in the ANSI code page.
+std::wstring Wide(const std::string& text)
 {
-    HANDLE user = nullptr;
-    if (!::WTSQueryUserToken(::WTSGetActiveConsoleSessionId(), &user))
-        return nullptr;
-    TOKEN_LINKED_TOKEN linked{};
-    DWORD size = 0;
-    if (::GetTokenInformation(user, TokenLinkedToken, &linked, sizeof(linked), &size) && linked.LinkedToken)
-    {
-        ::CloseHandle(user);
-        return linked.LinkedToken;
-    }
-    return user;
+    std::wstring wide(text.size(), L'\0');
+    wide.resize(static_cast<size_t>(::MultiByteToWideChar(
+        CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), static_cast<int>(wide.size()))));
+    return wide;
 }
 
-bool Start(const std::string& exePath, const std::string& cmdLine)
+bool TakeMutex(const QueueContext& context)
 {
-    std::string commandLine = "\"" + exePath + "\"";
-    if (!cmdLine.empty())
-        commandLine += " " + cmdLine;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    startup.lpDesktop = const_cast<char*>("winsta0\\default");
-    PROCESS_INFORMATION process{};
-    BOOL started = FALSE;
-    if (HANDLE token = ConsoleUserToken())
+    const HANDLE waits[] = {context.stop, context.mutex};
+    const DWORD result = ::WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    return result == WAIT_OBJECT_0 + 1 || result == WAIT_ABANDONED_0 + 1;
+}
+
+// Decides on one entry and logs what became of it; true when a process was started.
+bool HandleEntry(const QueueContext& context, const std::string& section, const std::wstring& exePath,
+                 const std::wstring& cmdLine)
+{
+    const std::wstring entry =
+        Wide(section) + L" (ExePath \"" + exePath + L"\", CmdLine \"" + cmdLine + L"\"): ";
+    const EntryDecision decision = DecideEntry(context.allowedProgram, exePath, cmdLine);
+    if (decision.verdict == Verdict::NotAllowed)
     {
-        started = ::CreateProcessAsUserA(token, exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                                         0, nullptr, nullptr, &startup, &process);
-        ::CloseHandle(token);
-    }
-    if (!started)
-        started = ::CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                   nullptr, &startup, &process);
-    if (!started)
+        AppendLog(context.logFile,
+                  L"refused " + entry +
+                      (context.allowedProgram.empty()
+                           ? std::wstring(L"no allowed program is configured")
+                           : L"not the allowed program \"" + context.allowedProgram + L"\""));
         return false;
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    return true;
-}
-
-bool TakeMutex(HANDLE mutex)
-{
-    const DWORD result = ::WaitForSingleObject(mutex, INFINITE);
-    return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+    }
+    if (decision.verdict == Verdict::AskUninstall)
+    {
+        AppendLog(context.logFile, L"refused " + entry + L"asks for /uninstall");
+        return false;
+    }
+    KernelHandle token(context.consoleUserToken());
+    if (!token)
+    {
+        AppendLog(context.logFile, L"dropped " + entry + L"no user at the console");
+        return false;
+    }
+    const DWORD error = StartAsUser(token.get(), context.allowedProgram, decision.commandLine);
+    AppendLog(context.logFile, (error == 0 ? L"started " : L"failed " + std::to_wstring(error) + L" ") +
+                                   entry + decision.commandLine);
+    return error == 0;
 }
 } // namespace
 
@@ -92,10 +95,10 @@ std::string IniFile()
     return folder.empty() ? std::string() : folder + "OrvStartupAgent.ini";
 }
 
-int StartQueuedEntries(HANDLE mutex)
+int StartQueuedEntries(const QueueContext& context)
 {
-    const std::string file = IniFile();
-    if (file.empty() || !TakeMutex(mutex))
+    const std::string& file = context.iniFile;
+    if (file.empty() || !TakeMutex(context))
         return 0;
     // The entries are found among the sections that exist, not by counting up to "Count": a damaged
     // count then costs nothing, and no section is left behind to lend its keys to a later entry.
@@ -121,13 +124,14 @@ int StartQueuedEntries(HANDLE mutex)
     {
         // Only counted entries were completed by their writer; the others are dropped unstarted.
         const std::string exePath = n < count ? ReadString(section, "ExePath", file) : std::string();
-        if (!exePath.empty() && Start(exePath, ReadString(section, "CmdLine", file)))
+        if (!exePath.empty() &&
+            HandleEntry(context, section, Wide(exePath), Wide(ReadString(section, "CmdLine", file))))
             ++started;
         ::WritePrivateProfileStringA(section.c_str(), nullptr, nullptr, file.c_str());
     }
     if (count != 0)
         ::WritePrivateProfileStringA("Startup", "Count", "0", file.c_str());
-    ::ReleaseMutex(mutex);
+    ::ReleaseMutex(context.mutex);
     return started;
 }
 } // namespace agent

@@ -1,9 +1,11 @@
-// OrvStartupAgent: starts, with administrator rights, the executables that applications queue in its
-// INI file, each time they signal its event.
-//   OrvStartupAgent.exe /install   installs the service (started automatically) and starts it
-//   OrvStartupAgent.exe /remove    stops and removes it
-// Without a switch the service control manager runs it.
+// OrvStartupAgent: starts Kestrane with administrator rights for the user at the console when Kestrane,
+// started without them, queues itself in the agent's INI file and signals its event.
+// Without a switch the service control manager runs it; "/help" lists the switches.
 #include "AgentQueue.h"
+#include "AgentLog.h"
+#include "AllowList.h"
+#include "ConsoleUser.h"
+#include "framework/Handles.h"
 
 #include <windows.h>
 #include <cstdio>
@@ -11,6 +13,20 @@
 
 namespace
 {
+const wchar_t kUsage[] =
+    L"OrvStartupAgent: starts Kestrane with administrator rights when Kestrane, started without them,\n"
+    L"asks for it through the agent's INI file. It starts one program only, with Kestrane's switches\n"
+    L"/Service and /minimize; it refuses and logs everything else (OrvStartupAgent.log beside this file).\n"
+    L"\n"
+    L"  OrvStartupAgent.exe /install [program]\n"
+    L"      installs the service (started automatically) and starts it. [program] is the full path of\n"
+    L"      the one program it may start; without it, Kestrane.exe beside OrvStartupAgent.exe. The path\n"
+    L"      is kept in HKLM\\SYSTEM\\CurrentControlSet\\Services\\OrvStartupAgent\\Parameters,\n"
+    L"      value AllowedProgram, which only administrators can change.\n"
+    L"  OrvStartupAgent.exe /remove\n"
+    L"      stops and removes the service; fails, leaving it installed, when it does not stop.\n"
+    L"  OrvStartupAgent.exe /help\n";
+
 SERVICE_STATUS_HANDLE g_statusHandle = nullptr;
 SERVICE_STATUS g_status{};
 HANDLE g_stopEvent = nullptr;
@@ -48,6 +64,13 @@ HANDLE CreateShared(bool mutex)
                  : ::CreateEventA(&everyone, FALSE, FALSE, agent::kEventName);
 }
 
+void StartQueuedEntries(HANDLE mutex)
+{
+    // The allowed program is read for every pass, so a change by the installer counts at once.
+    agent::StartQueuedEntries({agent::IniFile(), mutex, g_stopEvent, agent::AllowedProgram(),
+                               agent::DefaultLogFile(), &agent::ConsoleUserToken});
+}
+
 void WINAPI ServiceMain(DWORD, LPWSTR*)
 {
     g_statusHandle = ::RegisterServiceCtrlHandlerExW(L"OrvStartupAgent", &ControlHandler, nullptr);
@@ -55,8 +78,8 @@ void WINAPI ServiceMain(DWORD, LPWSTR*)
         return;
     ReportStatus(SERVICE_START_PENDING);
     g_stopEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE mutex = CreateShared(true);
-    HANDLE request = CreateShared(false);
+    KernelHandle mutex(CreateShared(true));
+    KernelHandle request(CreateShared(false));
     if (!g_stopEvent || !mutex || !request)
     {
         g_status.dwWin32ExitCode = ::GetLastError();
@@ -64,94 +87,130 @@ void WINAPI ServiceMain(DWORD, LPWSTR*)
         return;
     }
     ReportStatus(SERVICE_RUNNING);
-    // Entries queued while the agent was not running are started too.
-    agent::StartQueuedEntries(mutex);
-    const HANDLE waits[] = {g_stopEvent, request};
+    // Entries queued while the agent was not running are decided on too.
+    StartQueuedEntries(mutex.get());
+    const HANDLE waits[] = {g_stopEvent, request.get()};
     while (::WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1)
-        agent::StartQueuedEntries(mutex);
-    ::CloseHandle(request);
-    ::CloseHandle(mutex);
+        StartQueuedEntries(mutex.get());
+    request.reset();
+    mutex.reset();
     ReportStatus(SERVICE_STOPPED);
 }
 
-bool WaitForState(SC_HANDLE service, DWORD state)
+// Waits while the service is in `pending`, for as long as it shows progress: each wait hint (clamped
+// to 1-10 s) must see its checkpoint advance, and the whole wait ends after a minute. True when it
+// reached `target`.
+bool WaitWhilePending(SC_HANDLE service, DWORD pending, DWORD target)
 {
-    for (int tries = 0; tries < 200; ++tries)
+    SERVICE_STATUS status{};
+    if (!::QueryServiceStatus(service, &status))
+        return false;
+    const ULONGLONG start = ::GetTickCount64();
+    ULONGLONG lastProgress = start;
+    DWORD checkpoint = status.dwCheckPoint;
+    while (status.dwCurrentState == pending)
     {
-        SERVICE_STATUS status{};
+        const ULONGLONG hint = status.dwWaitHint < 1000    ? 1000
+                               : status.dwWaitHint > 10000 ? 10000
+                                                           : status.dwWaitHint;
+        const ULONGLONG now = ::GetTickCount64();
+        if (now - lastProgress > hint || now - start > 60000)
+            return false;
+        ::Sleep(50);
         if (!::QueryServiceStatus(service, &status))
             return false;
-        if (status.dwCurrentState == state)
-            return true;
-        ::Sleep(50);
+        if (status.dwCheckPoint != checkpoint)
+        {
+            checkpoint = status.dwCheckPoint;
+            lastProgress = ::GetTickCount64();
+        }
     }
-    return false;
+    return status.dwCurrentState == target;
 }
 
-int Install()
+std::wstring ExecutablePath()
 {
     wchar_t path[MAX_PATH]{};
     const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
+    return length == 0 || length >= MAX_PATH ? std::wstring() : std::wstring(path, length);
+}
+
+int Install(const wchar_t* program)
+{
+    const std::wstring path = ExecutablePath();
+    if (path.empty())
         return 1;
-    const std::wstring binary = L"\"" + std::wstring(path) + L"\"";
-    SC_HANDLE manager = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE);
+    const std::wstring allowed =
+        program ? std::wstring(program) : path.substr(0, path.find_last_of(L'\\') + 1) + L"Kestrane.exe";
+    const std::wstring binary = L"\"" + path + L"\"";
+    ServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
     if (!manager)
         return 1;
-    SC_HANDLE service =
-        ::CreateServiceW(manager, L"OrvStartupAgent", L"Orvalis Startup Agent", SERVICE_ALL_ACCESS,
-                         SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, binary.c_str(),
-                         nullptr, nullptr, nullptr, nullptr, nullptr);
+    ServiceHandle service(::CreateServiceW(manager.get(), L"OrvStartupAgent", L"Orvalis Startup Agent",
+                                           SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
+                                           SERVICE_ERROR_NORMAL, binary.c_str(), nullptr, nullptr, nullptr,
+                                           nullptr, nullptr));
     if (!service && ::GetLastError() == ERROR_SERVICE_EXISTS)
     {
-        service = ::OpenServiceW(manager, L"OrvStartupAgent", SERVICE_ALL_ACCESS);
+        service.reset(::OpenServiceW(manager.get(), L"OrvStartupAgent", SERVICE_ALL_ACCESS));
         if (service)
-            ::ChangeServiceConfigW(service, SERVICE_NO_CHANGE, SERVICE_AUTO_START, SERVICE_NO_CHANGE,
+            ::ChangeServiceConfigW(service.get(), SERVICE_NO_CHANGE, SERVICE_AUTO_START, SERVICE_NO_CHANGE,
                                    binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     }
-    bool running = false;
-    if (service)
+    if (!service)
+        return 1;
+    // Written before the start, and an install that cannot write it fails: an older value would
+    // otherwise go on naming what may start.
+    if (!agent::SetAllowedProgram(allowed))
     {
-        if (::StartServiceW(service, 0, nullptr) || ::GetLastError() == ERROR_SERVICE_ALREADY_RUNNING)
-            running = WaitForState(service, SERVICE_RUNNING);
-        ::CloseServiceHandle(service);
+        std::fwprintf(stderr, L"OrvStartupAgent: cannot write the allowed program \"%ls\".\n",
+                      allowed.c_str());
+        return 1;
     }
-    ::CloseServiceHandle(manager);
-    return running ? 0 : 1;
+    if (!::StartServiceW(service.get(), 0, nullptr) && ::GetLastError() != ERROR_SERVICE_ALREADY_RUNNING)
+        return 1;
+    return WaitWhilePending(service.get(), SERVICE_START_PENDING, SERVICE_RUNNING) ? 0 : 1;
 }
 
 int Remove()
 {
-    SC_HANDLE manager = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    ServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager)
         return 1;
-    SC_HANDLE service =
-        ::OpenServiceW(manager, L"OrvStartupAgent", SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE);
-    bool removed = false;
-    if (service)
+    ServiceHandle service(
+        ::OpenServiceW(manager.get(), L"OrvStartupAgent", SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
+    if (!service)
+        return 1;
+    SERVICE_STATUS status{};
+    ::ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
+    // A service still running or stopping would go on running from files about to be removed, and a
+    // service marked for deletion blocks a new install until it ends: it stays installed instead.
+    if (!WaitWhilePending(service.get(), SERVICE_STOP_PENDING, SERVICE_STOPPED))
     {
-        SERVICE_STATUS status{};
-        if (::ControlService(service, SERVICE_CONTROL_STOP, &status))
-            WaitForState(service, SERVICE_STOPPED);
-        removed = ::DeleteService(service) != FALSE;
-        ::CloseServiceHandle(service);
+        std::fputws(L"OrvStartupAgent: the service did not stop; it stays installed.\n", stderr);
+        return 1;
     }
-    ::CloseServiceHandle(manager);
-    return removed ? 0 : 1;
+    return ::DeleteService(service.get()) ? 0 : 1;
 }
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc == 2 && std::wcscmp(argv[1], L"/install") == 0)
-        return Install();
+    if ((argc == 2 || argc == 3) && std::wcscmp(argv[1], L"/install") == 0)
+        return Install(argc == 3 ? argv[2] : nullptr);
     if (argc == 2 && std::wcscmp(argv[1], L"/remove") == 0)
         return Remove();
+    if (argc == 2 && (std::wcscmp(argv[1], L"/help") == 0 || std::wcscmp(argv[1], L"--help") == 0 ||
+                      std::wcscmp(argv[1], L"/?") == 0))
+    {
+        std::fputws(kUsage, stdout);
+        return 0;
+    }
     wchar_t name[] = L"OrvStartupAgent";
     const SERVICE_TABLE_ENTRYW table[] = {{name, &ServiceMain}, {nullptr, nullptr}};
     if (!::StartServiceCtrlDispatcherW(table))
     {
-        std::fputs("OrvStartupAgent runs as a service. Use /install or /remove.\n", stderr);
+        std::fputws(kUsage, stderr);
         return 1;
     }
     return 0;

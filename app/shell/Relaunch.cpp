@@ -6,6 +6,8 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <cwchar>
+
 const char kStartupAgentService[] = "OrvStartupAgent";
 const char kStartupAgentMutex[] = "Global\\OrvMutex_StartupAgent_StartupIni";
 const char kStartupAgentEvent[] = "Global\\OrveEvent_StartupAgent_CreateProcess";
@@ -13,32 +15,6 @@ const char kStartupAgentIniFile[] = "OrvStartupAgent.ini";
 
 namespace
 {
-// The text in the ANSI code page, which is what the agent's INI file holds. A character that code page
-// cannot hold would reach the agent as some other character, so such a text counts as lossy. That
-// includes the characters the code page only approximates (a with macron as a plain a): the
-// approximation would name another file, so no best fit is allowed.
-bool ToAnsi(LPCWSTR text, std::string& ansi, bool& lossy)
-{
-    ansi.clear();
-    lossy = false;
-    const int length = lstrlenW(text);
-    if (length == 0)
-        return false;
-    const UINT codePage = ::GetACP();
-    BOOL usedDefault = FALSE;
-    BOOL* pUsedDefault = codePage == CP_UTF8 ? nullptr : &usedDefault;
-    const DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    const int size = ::WideCharToMultiByte(codePage, flags, text, length, nullptr, 0, nullptr, pUsedDefault);
-    if (size <= 0)
-        return false;
-    ansi.resize(static_cast<size_t>(size));
-    if (::WideCharToMultiByte(codePage, flags, text, length, ansi.data(), size, nullptr, pUsedDefault) !=
-        size)
-        return false;
-    lossy = usedDefault != FALSE;
-    return true;
-}
-
 int StartThroughShell(LPCWSTR verb, LPCWSTR file, LPCWSTR parameters)
 {
     ::ShellExecuteW(nullptr, verb, file, parameters, nullptr, SW_SHOWNORMAL);
@@ -69,6 +45,34 @@ bool AppendEntry(const std::string& iniFile, const std::string& file, const std:
                                         iniFile.c_str()) != FALSE;
 }
 } // namespace
+
+bool ToCodePage(LPCWSTR text, UINT codePage, std::string& converted, bool& lossy)
+{
+    converted.clear();
+    lossy = false;
+    const int length = lstrlenW(text);
+    if (length == 0)
+        return false;
+    const bool utf8 = codePage == CP_UTF8;
+    // UTF-8 holds every character but a lone surrogate, which it writes as a replacement character
+    // without a word; only the strict conversion notices.
+    if (utf8)
+        lossy = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, length, nullptr, 0, nullptr,
+                                      nullptr) <= 0;
+    // UTF-8 takes neither the best-fit flag nor a default character.
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    BOOL* pUsedDefault = utf8 ? nullptr : &usedDefault;
+    const int size = ::WideCharToMultiByte(codePage, flags, text, length, nullptr, 0, nullptr, pUsedDefault);
+    if (size <= 0)
+        return false;
+    converted.resize(static_cast<size_t>(size));
+    if (::WideCharToMultiByte(codePage, flags, text, length, converted.data(), size, nullptr, pUsedDefault) !=
+        size)
+        return false;
+    lossy = lossy || usedDefault != FALSE;
+    return true;
+}
 
 BOOL IsWindowsVistaOrLater()
 {
@@ -163,18 +167,18 @@ HANDLE OpenOrCreateStartupAgentEvent()
     return ::CreateEventA(everyone.get(), FALSE, FALSE, kStartupAgentEvent);
 }
 
-BOOL TakeStartupAgentMutex(HANDLE mutex)
+BOOL TakeStartupAgentMutex(HANDLE mutex, DWORD timeoutMs)
 {
     if (!mutex)
         return FALSE;
-    const DWORD first = ::WaitForSingleObject(mutex, INFINITE);
+    const DWORD first = ::WaitForSingleObject(mutex, timeoutMs);
     if (first == WAIT_OBJECT_0)
         return TRUE;
     if (first != WAIT_ABANDONED)
         return FALSE;
     // The abandoned wait already made this thread the owner; the second wait confirms the mutex is
     // sound again, and the release keeps the ownership at one.
-    const DWORD second = ::WaitForSingleObject(mutex, INFINITE);
+    const DWORD second = ::WaitForSingleObject(mutex, 0);
     ::ReleaseMutex(mutex);
     return second == WAIT_OBJECT_0;
 }
@@ -186,13 +190,16 @@ int RunElevated(LPCWSTR file, LPCWSTR parameters)
         return kNothingStarted;
     std::string ansiFile, ansiParameters;
     bool fileLossy = false, parametersLossy = false;
-    if (!ToAnsi(file, ansiFile, fileLossy))
+    const UINT codePage = ::GetACP();
+    if (!ToCodePage(file, codePage, ansiFile, fileLossy))
         return kNothingStarted;
-    if (parameters && !ToAnsi(parameters, ansiParameters, parametersLossy))
+    if (parameters && !ToCodePage(parameters, codePage, ansiParameters, parametersLossy))
         return kNothingStarted;
 
-    // The shell takes wide texts; the agent only what its code page holds.
-    if (!IsStartupAgentRunning() || fileLossy || parametersLossy)
+    // The shell takes wide texts; the agent only what its code page holds. The agent refuses to
+    // uninstall (any account can write its file), so that request asks through the shell's prompt.
+    if (!IsStartupAgentRunning() || fileLossy || parametersLossy ||
+        (parameters && std::wcsstr(parameters, L"/uninstall")))
         return StartThroughShell(verb, file, parameters);
 
     const std::string folder = StartupAgentFolder();
@@ -201,16 +208,16 @@ int RunElevated(LPCWSTR file, LPCWSTR parameters)
         ::SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr);
     const std::string iniFile = folder + kStartupAgentIniFile;
 
-    bool entryLost = false;
-    if (!folder.empty() && TakeStartupAgentMutex(mutex.get()))
+    // Only an entry really written gives the agent something to start. Without one (no folder, the
+    // mutex held past its wait by whoever holds it, a file this account may not write, a full disk)
+    // this process would end as if it had handed over: the shell starts it instead.
+    bool entryWritten = false;
+    if (!folder.empty() && TakeStartupAgentMutex(mutex.get(), kStartupAgentMutexWaitMs))
     {
-        entryLost = !AppendEntry(iniFile, ansiFile, ansiParameters);
+        entryWritten = AppendEntry(iniFile, ansiFile, ansiParameters);
         ::ReleaseMutex(mutex.get());
     }
-    // The INI file refused the entry (a file this account may not write, a full disk): the agent
-    // would have nothing to start while this process ends as if it had handed over. The shell can
-    // still start it.
-    if (entryLost)
+    if (!entryWritten)
         return StartThroughShell(verb, file, parameters);
 
     KernelHandle event(OpenOrCreateStartupAgentEvent());

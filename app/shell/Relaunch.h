@@ -28,8 +28,15 @@ BOOL IsStartupAgentRunning();
 std::string StartupAgentFolder();
 HANDLE OpenOrCreateStartupAgentMutex();
 HANDLE OpenOrCreateStartupAgentEvent();
-// Waits without a time limit; on TRUE the calling thread holds the mutex exactly once.
-BOOL TakeStartupAgentMutex(HANDLE mutex);
+// Anyone can open the mutex and keep it, so the wait is bounded; on TRUE the calling thread holds the
+// mutex exactly once.
+BOOL TakeStartupAgentMutex(HANDLE mutex, DWORD timeoutMs);
+constexpr DWORD kStartupAgentMutexWaitMs = 3000;
+// `text` in `codePage` (the agent's INI file holds the ANSI one). False when the text is empty or
+// cannot be converted. `lossy` is set when the agent would read back another text: a character the
+// code page lacks or only approximates (a with macron as a plain a names another file), or a lone
+// surrogate in UTF-8.
+bool ToCodePage(LPCWSTR text, UINT codePage, std::string& converted, bool& lossy);
 
 // Names shared with the agent.
 extern const char kStartupAgentService[];

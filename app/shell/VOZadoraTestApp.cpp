@@ -12,9 +12,9 @@
 
 const wchar_t kInstanceMutex[] = L"Global\\Kestrane Mutex xxx xox oxo";
 
-bool TakeInstanceMutex(HANDLE mutex)
+bool TakeInstanceMutex(HANDLE mutex, DWORD timeoutMs)
 {
-    const DWORD result = ::WaitForSingleObject(mutex, 0);
+    const DWORD result = ::WaitForSingleObject(mutex, timeoutMs);
     if (result == WAIT_OBJECT_0)
         return true;
     if (result != WAIT_ABANDONED)
@@ -23,21 +23,57 @@ bool TakeInstanceMutex(HANDLE mutex)
     return ::WaitForSingleObject(mutex, 0) == WAIT_OBJECT_0;
 }
 
-void HandOverToRunningInstance(bool uninstall)
+namespace
 {
-    HWND frame = ::FindWindowW(nullptr, kMainFrameTitle);
-    if (!frame)
-        return;
+std::wstring LongPath(const std::wstring& path)
+{
+    wchar_t expanded[MAX_PATH]{};
+    const DWORD length = ::GetLongPathNameW(path.c_str(), expanded, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(expanded, length) : path;
+}
+
+// Whether the process runs this same executable file.
+bool RunsThisExecutable(DWORD processId, const std::wstring& ownPath)
+{
+    KernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    wchar_t image[MAX_PATH]{};
+    DWORD length = MAX_PATH;
+    if (!process || !::QueryFullProcessImageNameW(process.get(), 0, image, &length))
+        return false;
+    const std::wstring theirs = LongPath(std::wstring(image, length));
+    const std::wstring ours = LongPath(ownPath);
+    return ::CompareStringOrdinal(theirs.c_str(), static_cast<int>(theirs.size()), ours.c_str(),
+                                  static_cast<int>(ours.size()), TRUE) == CSTR_EQUAL;
+}
+} // namespace
+
+HWND FindRunningInstanceFrame()
+{
+    const std::wstring ownPath = ExecutablePath();
+    for (HWND window = ::FindWindowExW(nullptr, nullptr, nullptr, kMainFrameTitle); window;
+         window = ::FindWindowExW(nullptr, window, nullptr, kMainFrameTitle))
+    {
+        DWORD processId = 0;
+        ::GetWindowThreadProcessId(window, &processId);
+        if (RunsThisExecutable(processId, ownPath))
+            return window;
+    }
+    return nullptr;
+}
+
+bool CloseRunningInstanceAndWait(HWND frame)
+{
     DWORD processId = 0;
     ::GetWindowThreadProcessId(frame, &processId);
-    if (uninstall)
-    {
-        ::PostMessageW(frame, WM_CLOSE, 0, 0);
-        KernelHandle process(::OpenProcess(SYNCHRONIZE, FALSE, processId));
-        if (process)
-            ::WaitForSingleObject(process.get(), INFINITE);
-        return;
-    }
+    KernelHandle process(::OpenProcess(SYNCHRONIZE, FALSE, processId));
+    ::PostMessageW(frame, WM_CLOSE, 0, 0);
+    return process && ::WaitForSingleObject(process.get(), kCloseInstanceWaitMs) == WAIT_OBJECT_0;
+}
+
+void BringRunningInstanceForward(HWND frame)
+{
+    DWORD processId = 0;
+    ::GetWindowThreadProcessId(frame, &processId);
     HWND popup = ::GetLastActivePopup(frame);
     if (popup == frame)
     {
@@ -52,20 +88,30 @@ void HandOverToRunningInstance(bool uninstall)
     ::SetForegroundWindow(popup);
 }
 
-void RegisterClientControl()
+BOOL RegisterClientControl()
 {
-    // By name: the library search order starts with the executable's folder.
-    ModuleHandle control(::LoadLibraryW(L"VoZadora.ocx"));
+    // By its full path: by name, a missing file would be looked for in the current folder and along
+    // the path, and this elevated process would run whatever registration code it found there.
+    const std::wstring folder = g_pfnExecutableFolder();
+    if (folder.empty())
+        return FALSE;
+    ModuleHandle control(::LoadLibraryW((folder + L"\\VoZadora.ocx").c_str()));
     if (!control)
-        return;
+        return FALSE;
     using RegisterServer = HRESULT(STDAPICALLTYPE*)();
-    if (auto registerServer =
-            reinterpret_cast<RegisterServer>(::GetProcAddress(control.get(), "DllRegisterServer")))
-        registerServer();
+    auto registerServer =
+        reinterpret_cast<RegisterServer>(::GetProcAddress(control.get(), "DllRegisterServer"));
+    if (!registerServer)
+        return FALSE;
+    registerServer();
+    return TRUE;
 }
 
 BOOL CVOZadoraTestApp::InitInstance()
 {
+    // Nothing is loaded from the current folder: an elevated process may be started in any folder.
+    ::SetDllDirectoryW(L"");
+
     const std::wstring exePath = ExecutablePath();
     if (exePath.empty())
         return FALSE;
@@ -78,18 +124,31 @@ BOOL CVOZadoraTestApp::InitInstance()
         return FALSE;
     }
 
-    // Owned until the process ends and never closed: the system releases it with the process.
     CNullDaclAttributes everyone;
-    HANDLE instanceMutex = ::CreateMutexW(everyone.get(), FALSE, kInstanceMutex);
+    KernelHandle instanceMutex(::CreateMutexW(everyone.get(), FALSE, kInstanceMutex));
     if (!instanceMutex)
         return FALSE;
     const bool uninstall = HasSwitch(g_strArguments, L"/uninstall");
-    if (!TakeInstanceMutex(instanceMutex))
+    if (!TakeInstanceMutex(instanceMutex.get(), 0))
     {
-        HandOverToRunningInstance(uninstall);
-        ::CloseHandle(instanceMutex);
-        return FALSE;
+        HWND frame = FindRunningInstanceFrame();
+        if (frame && !uninstall)
+        {
+            BringRunningInstanceForward(frame);
+            return FALSE;
+        }
+        if (frame && !CloseRunningInstanceAndWait(frame))
+            return FALSE;
+        // Once the other instance has ended it is this one's turn: after an uninstall closed it, to
+        // remove the autostart value that names what is about to be deleted; while it shuts down (its
+        // frame already gone), to become the new instance. A holder that does not let go (another
+        // session's instance, or anyone at all: the mutex is open to every account) is waited for
+        // only so long.
+        if (!TakeInstanceMutex(instanceMutex.get(), kInstanceMutexWaitMs))
+            return FALSE;
     }
+    // Owned until the process ends and never closed: the system releases it with the process.
+    instanceMutex.release();
 
     SetAutoStart(!uninstall);
     if (uninstall)

@@ -21,10 +21,20 @@ private:
 
 extern const wchar_t kInstanceMutex[];
 
-// Tries to own the instance mutex without waiting; an abandoned mutex (its owner ended without
-// releasing it) is released once and tried again.
-bool TakeInstanceMutex(HANDLE mutex);
-// Another instance owns the mutex: close it and wait for its end (uninstall), or bring it forward.
-void HandOverToRunningInstance(bool uninstall);
-// Lets the client control file beside the executable register itself; skipped when it is absent.
-void RegisterClientControl();
+// Tries to own the instance mutex, waiting at most `timeoutMs`; an abandoned mutex (its owner ended
+// without releasing it) is released once and tried again.
+bool TakeInstanceMutex(HANDLE mutex, DWORD timeoutMs);
+// How long a start waits for an instance that is ending to let go of the mutex.
+constexpr DWORD kInstanceMutexWaitMs = 5000;
+// The running instance's frame: a top-level window titled like it whose process runs this same
+// executable. Windows of other programs may carry the title; they are never closed or brought forward.
+HWND FindRunningInstanceFrame();
+// Posts WM_CLOSE to the frame and waits at most kCloseInstanceWaitMs for its process to end; true when
+// it ended.
+bool CloseRunningInstanceAndWait(HWND frame);
+constexpr DWORD kCloseInstanceWaitMs = 10000;
+// Shows the running instance's main dialog and brings it to the front.
+void BringRunningInstanceForward(HWND frame);
+// Lets the client control file beside the executable register itself. FALSE when the file is missing
+// or has no registration export.
+BOOL RegisterClientControl();

@@ -19,14 +19,17 @@ bool IniFileExists()
     return ::GetFileAttributesA(AgentIniFile().c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Every case runs against the real agent service; the entries it starts are cmd.exe writing a marker
-// file, so a marker proves that the event was signalled and the entry started.
+// Every case runs against the real agent service. It starts only KestraneUnderTest.exe, so a frame
+// proves that the event was signalled and the entry started. What goes to the shell is cmd.exe writing
+// a marker file.
 class Relaunch : public testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(StartAgent());
+        CloseRunningInstance();
+        ::DeleteFileW(ReportFile().c_str());
         ::DeleteFileA(AgentIniFile().c_str());
         wchar_t temp[MAX_PATH]{};
         ::GetTempPathW(MAX_PATH, temp);
@@ -34,7 +37,12 @@ protected:
             std::wstring(temp) + L"kestrane-agent-" + std::to_wstring(::GetCurrentProcessId()) + L".txt";
         ::DeleteFileW(m_strMarker.c_str());
     }
-    void TearDown() override { ::DeleteFileW(m_strMarker.c_str()); }
+    void TearDown() override
+    {
+        CloseRunningInstance();
+        ::DeleteFileW(ReportFile().c_str());
+        ::DeleteFileW(m_strMarker.c_str());
+    }
 
     std::wstring MarkerCommand() const { return L"/c echo started>\"" + m_strMarker + L"\""; }
     bool MarkerAppears() const
@@ -79,16 +87,16 @@ TEST_P(RelaunchEntry, IsAppendedUnderTheMutexAndStartedByTheAgent)
     ASSERT_TRUE(mutex);
     ASSERT_EQ(::WaitForSingleObject(mutex.get(), 10000), WAIT_OBJECT_0);
 
-    const std::wstring cmd = SystemCmdPath();
-    EXPECT_EQ(RunElevated(cmd.c_str(), MarkerCommand().c_str()), kHandedToAgent);
-    EXPECT_EQ(ReadIni(c.entrySection, "ExePath"), ToAnsi(cmd));
-    EXPECT_EQ(ReadIni(c.entrySection, "CmdLine"), ToAnsi(MarkerCommand()));
+    const std::wstring program = UnderTestPath();
+    EXPECT_EQ(RunElevated(program.c_str(), L"/minimize /Service"), kHandedToAgent);
+    EXPECT_EQ(ReadIni(c.entrySection, "ExePath"), ToAnsi(program));
+    EXPECT_EQ(ReadIni(c.entrySection, "CmdLine"), "/minimize /Service");
     EXPECT_EQ(ReadIni("Startup", "Count"), c.count);
     for (const char* section : c.untouchedSections)
         EXPECT_EQ(ReadIni(section, "Tag"), "earlier") << section;
 
     ::ReleaseMutex(mutex.get());
-    EXPECT_TRUE(MarkerAppears()) << "the agent was signalled and started the entry";
+    EXPECT_NE(WaitForFrame(), nullptr) << "the agent was signalled and started the entry";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,11 +127,42 @@ TEST_F(Relaunch, AbandonedMutexIsTakenOver)
     ASSERT_TRUE(mutex);
     std::thread([&] { ::WaitForSingleObject(mutex.get(), INFINITE); }).join();
 
-    const std::wstring cmd = SystemCmdPath();
-    EXPECT_EQ(RunElevated(cmd.c_str(), MarkerCommand().c_str()), kHandedToAgent);
-    EXPECT_TRUE(MarkerAppears());
+    EXPECT_EQ(RunElevated(UnderTestPath().c_str(), L"/Service"), kHandedToAgent);
+    EXPECT_NE(WaitForFrame(), nullptr);
     EXPECT_EQ(::WaitForSingleObject(mutex.get(), 10000), WAIT_OBJECT_0) << "RunElevated left the mutex free";
     ::ReleaseMutex(mutex.get());
+}
+
+// Whoever holds the INI mutex (any account can) holds a relaunch up only for its bound; then no entry
+// is written, so the agent has nothing to start and the shell must. A request to uninstall goes to the
+// shell too: the agent refuses it.
+TEST_F(Relaunch, WithoutAWrittenEntryTheShellStartsIt)
+{
+    KernelHandle held(::OpenMutexA(MUTEX_ALL_ACCESS, FALSE, kStartupAgentMutex));
+    ASSERT_TRUE(held);
+    KernelHandle taken(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    KernelHandle letGo(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    // Let go after a while in any case, so a relaunch that waits without a bound ends and fails.
+    std::thread holder(
+        [&]
+        {
+            ::WaitForSingleObject(held.get(), INFINITE);
+            ::SetEvent(taken.get());
+            ::WaitForSingleObject(letGo.get(), 30000);
+            ::ReleaseMutex(held.get());
+        });
+    ASSERT_EQ(::WaitForSingleObject(taken.get(), 10000), WAIT_OBJECT_0);
+
+    const std::wstring cmd = SystemCmdPath();
+    EXPECT_EQ(RunElevated(cmd.c_str(), MarkerCommand().c_str()), kHandedToShell);
+    EXPECT_TRUE(MarkerAppears());
+    ::SetEvent(letGo.get());
+    holder.join();
+
+    ::DeleteFileW(m_strMarker.c_str());
+    EXPECT_EQ(RunElevated(cmd.c_str(), (MarkerCommand() + L" & rem /uninstall").c_str()), kHandedToShell);
+    EXPECT_TRUE(MarkerAppears());
+    EXPECT_EQ(ReadIni("Startup", "Count"), "<missing>");
 }
 
 TEST_F(Relaunch, StoppedAgentLeavesItToTheShell)
@@ -163,6 +202,35 @@ TEST_F(Relaunch, PathOutsideTheCodePageGoesToTheShell)
         EXPECT_TRUE(MarkerAppears());
         EXPECT_EQ(ReadIni("Startup", "Count"), "<missing>");
         WaitUntil([&] { return ::DeleteFileW(copy.c_str()) != FALSE; });
+    }
+}
+
+// The agent reads its file in the ANSI code page. A text that would come back different goes to the
+// shell, including a lone surrogate under a UTF-8 code page, which converts without a default character.
+TEST(RelaunchText, LossyConversionIsNoticed)
+{
+    const struct
+    {
+        UINT codePage;
+        const wchar_t* text;
+        bool converted;
+        bool lossy;
+    } cases[] = {
+        {1252, L"C:\\Kestrane\\Kestrane.exe", true, false},
+        {1252, L"C:\\\x0101\\Kestrane.exe", true, true}, // a with macron has only a best fit
+        {1252, L"C:\\\x4E2D\\Kestrane.exe", true, true},
+        {CP_UTF8, L"C:\\\x4E2D\\Kestrane.exe", true, false},
+        {CP_UTF8, L"C:\\\xD800\\Kestrane.exe", true, true},  // a lone high surrogate
+        {CP_UTF8, L"C:\\\xDC00x\\Kestrane.exe", true, true}, // a lone low surrogate
+        {1252, L"", false, false},
+    };
+    for (const auto& c : cases)
+    {
+        std::string converted;
+        bool lossy = false;
+        EXPECT_EQ(ToCodePage(c.text, c.codePage, converted, lossy), c.converted)
+            << testing::PrintToString(std::wstring(c.text));
+        EXPECT_EQ(lossy, c.lossy) << testing::PrintToString(std::wstring(c.text)) << " in " << c.codePage;
     }
 }
 

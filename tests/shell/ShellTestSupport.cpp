@@ -3,7 +3,9 @@
 #include "shell/Relaunch.h"
 #include "shell/Seams.h"
 
-#include <vector>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 MachineStateLock::MachineStateLock() : m_hMutex(::CreateMutexW(nullptr, FALSE, L"Global\\KestraneShellTests"))
 {
@@ -47,13 +49,18 @@ std::wstring SystemCmdPath()
     return std::wstring(folder) + L"\\cmd.exe";
 }
 
-KernelHandle StartProcess(const std::wstring& application, std::wstring commandLine)
+std::wstring Quoted(const std::wstring& path)
+{
+    return L"\"" + path + L"\"";
+}
+
+KernelHandle StartProcess(const std::wstring& application, std::wstring commandLine, const wchar_t* folder)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
     if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          nullptr, &startup, &process))
+                          folder, &startup, &process))
         return KernelHandle();
     ::CloseHandle(process.hThread);
     return KernelHandle(process.hProcess);
@@ -67,16 +74,29 @@ DWORD WaitForExit(HANDLE process, DWORD timeoutMs)
     return code;
 }
 
+HWND FindFrame()
+{
+    for (HWND window = ::FindWindowExW(nullptr, nullptr, nullptr, kMainFrameTitle); window;
+         window = ::FindWindowExW(nullptr, window, nullptr, kMainFrameTitle))
+    {
+        DWORD processId = 0;
+        ::GetWindowThreadProcessId(window, &processId);
+        if (processId != ::GetCurrentProcessId())
+            return window;
+    }
+    return nullptr;
+}
+
 HWND WaitForFrame(DWORD timeoutMs)
 {
     HWND frame = nullptr;
-    WaitUntil([&] { return (frame = ::FindWindowW(nullptr, kMainFrameTitle)) != nullptr; }, timeoutMs);
+    WaitUntil([&] { return (frame = FindFrame()) != nullptr; }, timeoutMs);
     return frame;
 }
 
 void CloseRunningInstance()
 {
-    HWND frame = ::FindWindowW(nullptr, kMainFrameTitle);
+    HWND frame = FindFrame();
     if (!frame)
         return;
     DWORD processId = 0;
@@ -87,8 +107,6 @@ void CloseRunningInstance()
         ::TerminateProcess(process.get(), 1);
 }
 
-namespace
-{
 ServiceHandle OpenAgent(DWORD access)
 {
     ServiceHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
@@ -102,20 +120,76 @@ bool AgentInState(DWORD state)
     SERVICE_STATUS status{};
     return service && ::QueryServiceStatus(service.get(), &status) && status.dwCurrentState == state;
 }
+
+std::wstring ReportFile()
+{
+    return TestFolder() + L"\\KestraneUnderTest.report";
+}
+
+std::vector<std::wstring> ReportLines()
+{
+    std::ifstream file(std::filesystem::path(ReportFile()), std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    const std::string utf8 = bytes.str();
+    std::wstring text(utf8.size(), L'\0');
+    text.resize(static_cast<size_t>(::MultiByteToWideChar(
+        CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), static_cast<int>(text.size()))));
+    std::vector<std::wstring> lines;
+    std::wstringstream stream(text);
+    for (std::wstring line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::wstring AgentPath()
+{
+    wchar_t agent[MAX_PATH]{};
+    ::GetFullPathNameW((TestFolder() + L"\\..\\..\\agent\\OrvStartupAgent.exe").c_str(), MAX_PATH, agent,
+                       nullptr);
+    return agent;
+}
+
+DWORD RunAgent(const std::wstring& arguments, DWORD timeoutMs)
+{
+    KernelHandle process = StartProcess(AgentPath(), Quoted(AgentPath()) + L" " + arguments);
+    return process ? WaitForExit(process.get(), timeoutMs) : STILL_ACTIVE;
+}
+
+std::wstring AgentLogFile()
+{
+    const std::wstring agent = AgentPath();
+    return agent.substr(0, agent.find_last_of(L'\\') + 1) + L"OrvStartupAgent.log";
+}
+
+std::string ReadAgentLog()
+{
+    std::ifstream file(std::filesystem::path(AgentLogFile()), std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+namespace
+{
+std::wstring AllowedProgramValue()
+{
+    wchar_t value[MAX_PATH]{};
+    DWORD size = sizeof(value);
+    if (::RegGetValueW(HKEY_LOCAL_MACHINE,
+                       L"SYSTEM\\CurrentControlSet\\Services\\OrvStartupAgent\\Parameters", L"AllowedProgram",
+                       RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+        return {};
+    return value;
+}
 } // namespace
 
 bool StartAgent()
 {
-    if (!OpenAgent(SERVICE_QUERY_STATUS))
-    {
-        // Installing starts it too.
-        wchar_t agent[MAX_PATH]{};
-        ::GetFullPathNameW((TestFolder() + L"\\..\\..\\agent\\OrvStartupAgent.exe").c_str(), MAX_PATH, agent,
-                           nullptr);
-        KernelHandle install = StartProcess(agent, L"\"" + std::wstring(agent) + L"\" /install");
-        if (!install || WaitForExit(install.get(), 30000) != 0)
-            return false;
-    }
+    // Installing writes the allowed program and starts the service.
+    if ((!OpenAgent(SERVICE_QUERY_STATUS) || AllowedProgramValue() != UnderTestPath()) &&
+        RunAgent(L"/install " + Quoted(UnderTestPath())) != 0)
+        return false;
     if (ServiceHandle service = OpenAgent(SERVICE_START))
         ::StartServiceW(service.get(), 0, nullptr);
     return WaitUntil([] { return AgentInState(SERVICE_RUNNING); });

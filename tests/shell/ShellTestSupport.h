@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Every shell test changes machine-wide state (the instance mutex, the Run value, the agent's INI file
 // and service), and CTest runs test processes side by side: each test holds this for its whole run.
@@ -28,18 +29,38 @@ std::wstring TestFolder();
 std::wstring UnderTestPath();
 std::wstring SystemCmdPath();
 
-// Starts a process with exactly this command line; null on failure.
-KernelHandle StartProcess(const std::wstring& application, std::wstring commandLine);
+std::wstring Quoted(const std::wstring& path);
+
+// Starts a process with exactly this command line (in `folder` when given); null on failure.
+KernelHandle StartProcess(const std::wstring& application, std::wstring commandLine,
+                          const wchar_t* folder = nullptr);
 // The exit code, or STILL_ACTIVE when the process has not ended in time.
 DWORD WaitForExit(HANDLE process, DWORD timeoutMs = 10000);
-// The hidden frame window of a running instance, once it exists.
+// The hidden frame window of a running instance (a window with its title that this process did not
+// create); null when there is none.
+HWND FindFrame();
+// The same, once it exists.
 HWND WaitForFrame(DWORD timeoutMs = 10000);
 // Closes the running instance, if any, and waits for its end.
 void CloseRunningInstance();
 
-// The startup agent service: installed through its own command line when missing.
+// KestraneUnderTest appends one line "<argument text>|<start-minimised flag>" here at its end.
+std::wstring ReportFile();
+std::vector<std::wstring> ReportLines();
+
+// The startup agent service, allowed to start KestraneUnderTest.exe: installed (or installed again,
+// when it allows another program) through its own command line.
 bool StartAgent();
 bool StopAgent();
+// The installed service "OrvStartupAgent", whichever program it runs; null when there is none.
+ServiceHandle OpenAgent(DWORD access);
+bool AgentInState(DWORD state);
+std::wstring AgentPath();
+// Runs OrvStartupAgent.exe with these arguments; its exit code, or STILL_ACTIVE when it has not ended.
+DWORD RunAgent(const std::wstring& arguments, DWORD timeoutMs = 30000);
+// The agent's log, beside its executable, as UTF-8 text; empty when there is none.
+std::wstring AgentLogFile();
+std::string ReadAgentLog();
 
 std::string AgentIniFile();
 std::string ReadIni(const char* section, const char* key);

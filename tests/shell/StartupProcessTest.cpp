@@ -1,3 +1,4 @@
+#include "PlantedControl.h"
 #include "ShellTestSupport.h"
 #include "shell/AutoStart.h"
 #include "shell/MainWindow.h"
@@ -6,19 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <filesystem>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 namespace
 {
-std::wstring Quoted(const std::wstring& path)
-{
-    return L"\"" + path + L"\"";
-}
-
 std::optional<std::wstring> RunValue(DWORD* type = nullptr, DWORD* bytes = nullptr)
 {
     HKEY key = nullptr;
@@ -51,6 +44,38 @@ void SetRunValue(const std::wstring& data)
                      static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
 }
 
+// A window of this test process with the frame's title, as any program could show; it ignores WM_CLOSE,
+// which stays in the queue for the test to find.
+class ForeignFrame
+{
+public:
+    ForeignFrame()
+        : m_hWnd(::CreateWindowExW(0, L"STATIC", kMainFrameTitle, WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                   nullptr, nullptr, nullptr))
+    {
+    }
+    ~ForeignFrame() { ::DestroyWindow(m_hWnd); }
+    ForeignFrame(const ForeignFrame&) = delete;
+    ForeignFrame& operator=(const ForeignFrame&) = delete;
+
+    bool WasAskedToClose()
+    {
+        MSG message{};
+        return ::PeekMessageW(&message, m_hWnd, WM_CLOSE, WM_CLOSE, PM_REMOVE) != FALSE;
+    }
+
+private:
+    HWND m_hWnd;
+};
+
+// The instance mutex, owned by this thread (a mutex that exists already is not owned by creating it).
+KernelHandle OwnInstanceMutex()
+{
+    KernelHandle mutex(::CreateMutexW(nullptr, FALSE, kInstanceMutex));
+    return mutex && ::WaitForSingleObject(mutex.get(), 0) == WAIT_OBJECT_0 ? std::move(mutex)
+                                                                           : KernelHandle();
+}
+
 DWORD WindowProcessId(HWND window)
 {
     DWORD processId = 0;
@@ -77,28 +102,10 @@ protected:
         ::DeleteFileW(ReportFile().c_str());
     }
 
-    static std::wstring ReportFile() { return TestFolder() + L"\\KestraneUnderTest.report"; }
-    // One line per ended process: "<argument text>|<start-minimised flag>".
-    static std::vector<std::wstring> ReportLines()
-    {
-        std::ifstream file(std::filesystem::path(ReportFile()), std::ios::binary);
-        std::stringstream bytes;
-        bytes << file.rdbuf();
-        const std::string utf8 = bytes.str();
-        std::wstring text(utf8.size(), L'\0');
-        text.resize(
-            static_cast<size_t>(::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                                      text.data(), static_cast<int>(text.size()))));
-        std::vector<std::wstring> lines;
-        std::wstringstream stream(text);
-        for (std::wstring line; std::getline(stream, line);)
-            lines.push_back(line);
-        return lines;
-    }
-    static KernelHandle Start(const std::wstring& arguments)
+    static KernelHandle Start(const std::wstring& arguments, const wchar_t* folder = nullptr)
     {
         return StartProcess(UnderTestPath(),
-                            Quoted(UnderTestPath()) + (arguments.empty() ? L"" : L" " + arguments));
+                            Quoted(UnderTestPath()) + (arguments.empty() ? L"" : L" " + arguments), folder);
     }
 
     MachineStateLock m_lock;
@@ -208,18 +215,83 @@ TEST_F(StartupProcess, UninstallWithoutInstanceDeletesTheAutostartValue)
     EXPECT_EQ(::FindWindowW(nullptr, kMainFrameTitle), nullptr);
 }
 
-TEST_F(StartupProcess, UninstallClosesTheRunningInstanceAndWaitsForItsEnd)
+TEST_F(StartupProcess, UninstallClosesTheRunningInstanceThenDeletesTheAutostartValue)
 {
     KernelHandle first = Start(L"");
     ASSERT_NE(WaitForFrame(), nullptr);
-    const std::optional<std::wstring> value = RunValue();
-    ASSERT_TRUE(value);
+    ASSERT_TRUE(RunValue());
+    // Created after the frame, so it is the first window of that title to be found.
+    ForeignFrame foreign;
 
     KernelHandle uninstaller = Start(L"/uninstall");
     EXPECT_EQ(WaitForExit(uninstaller.get()), 0u);
     EXPECT_EQ(::WaitForSingleObject(first.get(), 0), WAIT_OBJECT_0) << "ended before the uninstaller did";
     EXPECT_EQ(WaitForExit(first.get()), 0u);
-    EXPECT_EQ(RunValue(), value) << "closing an instance leaves the value in place";
+    EXPECT_EQ(RunValue(), std::nullopt) << "the value would name what the uninstaller deletes";
+    EXPECT_FALSE(foreign.WasAskedToClose());
+}
+
+// Anyone can hold the instance mutex and show a window with the frame's title that ignores WM_CLOSE:
+// "/uninstall" then waits for the mutex only so long, and leaves the foreign window alone.
+TEST_F(StartupProcess, UninstallIgnoresAForeignFrameAndWaitsForAHeldMutexOnlySoLong)
+{
+    ForeignFrame foreign;
+    KernelHandle mutex = OwnInstanceMutex();
+    ASSERT_TRUE(mutex);
+    SetRunValue(L"kept");
+    KernelHandle process = Start(L"/uninstall");
+    EXPECT_EQ(WaitForExit(process.get(), kInstanceMutexWaitMs + 10000), 0u);
+    ::TerminateProcess(process.get(), 1);
+    EXPECT_FALSE(foreign.WasAskedToClose());
+    EXPECT_EQ(RunValue(), L"kept");
+    EXPECT_EQ(FindFrame(), nullptr);
+    ::ReleaseMutex(mutex.get());
+}
+
+// An instance that is shutting down has no frame left but still holds the mutex for a moment: a start
+// then waits for it and becomes the new instance.
+TEST_F(StartupProcess, StartDuringAShutdownBecomesTheNextInstance)
+{
+    KernelHandle mutex = OwnInstanceMutex();
+    ASSERT_TRUE(mutex);
+    KernelHandle next = Start(L"");
+    ::Sleep(500);
+    ::ReleaseMutex(mutex.get());
+    HWND frame = WaitForFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(WindowProcessId(frame), ::GetProcessId(next.get()));
+    CloseRunningInstance();
+    EXPECT_EQ(WaitForExit(next.get()), 0u);
+}
+
+// Started elevated in a folder that holds a planted VoZadora.ocx (none lies beside the executable),
+// start-up must not load it: the file is looked for beside the executable only.
+TEST_F(StartupProcess, ControlFileIsNeverLoadedFromTheWorkingFolder)
+{
+    ASSERT_EQ(::GetFileAttributesW((TestFolder() + L"\\VoZadora.ocx").c_str()), INVALID_FILE_ATTRIBUTES);
+    wchar_t temp[MAX_PATH]{};
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder =
+        std::wstring(temp) + L"kestrane-planted-" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring marker = folder + L"\\" + kPlantedMarker;
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(::CopyFileW((TestFolder() + L"\\PlantedControl.dll").c_str(),
+                            (folder + L"\\VoZadora.ocx").c_str(), FALSE));
+
+    KernelHandle process = Start(L"", folder.c_str());
+    ASSERT_NE(WaitForFrame(), nullptr);
+    CloseRunningInstance();
+    EXPECT_EQ(WaitForExit(process.get()), 0u);
+    EXPECT_EQ(::GetFileAttributesW(marker.c_str()), INVALID_FILE_ATTRIBUTES) << "the planted file was loaded";
+    {
+        ModuleHandle planted(::LoadLibraryW((folder + L"\\VoZadora.ocx").c_str()));
+        EXPECT_NE(::GetFileAttributesW(marker.c_str()), INVALID_FILE_ATTRIBUTES)
+            << "a planted file that loads";
+    }
+
+    ::DeleteFileW(marker.c_str());
+    ::DeleteFileW((folder + L"\\VoZadora.ocx").c_str());
+    ::RemoveDirectoryW(folder.c_str());
 }
 
 TEST_F(StartupProcess, AbandonedInstanceMutexIsTakenOver)
@@ -262,8 +334,8 @@ TEST_F(StartupProcess, WithoutRightsRelaunchesThroughTheAgentService)
     ASSERT_NE(WaitForFrame(), nullptr) << "the agent started the executable again";
     CloseRunningInstance();
     // The quoted path alone has no quote-blank: the argument text is the whole command line, and the
-    // parameters are that text followed by " /Service".
+    // parameters are that text followed by " /Service", of which the agent passes on the switch alone.
     const std::wstring path = Quoted(UnderTestPath());
-    EXPECT_EQ(ReportLines(), (std::vector<std::wstring>{path + L"|0", path + L" /Service|0"}));
+    EXPECT_EQ(ReportLines(), (std::vector<std::wstring>{path + L"|0", L"/Service|0"}));
 }
 } // namespace
