@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <netinet/in.h>
@@ -49,14 +50,26 @@ std::string SmallInstallation(bool withTimeline = false)
     return text;
 }
 
-std::string WriteFile(const std::string& text)
+// An installation file in the temporary folder, removed when the test leaves its scope, also
+// through a failed assertion.
+class TempFile
 {
-    static int counter = 0;
-    const std::string path = ::testing::TempDir() + "hostsim-" + std::to_string(getpid()) + "-" +
-                             std::to_string(counter++) + ".json";
-    std::ofstream(path) << text;
-    return path;
-}
+public:
+    explicit TempFile(const std::string& text)
+    {
+        static int counter = 0;
+        m_path = ::testing::TempDir() + "hostsim-" + std::to_string(getpid()) + "-" +
+                 std::to_string(counter++) + ".json";
+        std::ofstream(m_path) << text;
+    }
+    ~TempFile() { std::remove(m_path.c_str()); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
 
 std::map<std::string, int> CountByName(const std::vector<Message>& messages)
 {
@@ -124,7 +137,8 @@ TEST(Hostsim, LoginIsCheckedAndAnsweredWithTheUsersRights)
 
 TEST(Hostsim, ReportsEveryDeviceAfterLoginControllersBeforeTheirDoors)
 {
-    SimProcess sim({"--file", WriteFile(SmallInstallation(true)), "--port", "0", "--quiet"});
+    const TempFile file(SmallInstallation(true));
+    SimProcess sim({"--file", file.path(), "--port", "0", "--quiet"});
     ASSERT_EQ(sim.ports().size(), 1u);
     TestClient client(sim.ports()[0]);
     ASSERT_EQ(client.Login("op", "pw")->GetInt("R_RESULT"), 0);
@@ -163,7 +177,8 @@ TEST(Hostsim, ReportsEveryDeviceAfterLoginControllersBeforeTheirDoors)
 
 TEST(Hostsim, EmergencyRequestsSwitchEveryDoorAndReportEach)
 {
-    SimProcess sim({"--file", WriteFile(SmallInstallation()), "--port", "0", "--quiet"});
+    const TempFile file(SmallInstallation());
+    SimProcess sim({"--file", file.path(), "--port", "0", "--quiet"});
     ASSERT_EQ(sim.ports().size(), 1u);
     TestClient client(sim.ports()[0]);
     TestClient notLoggedIn(sim.ports()[0]);
@@ -256,7 +271,8 @@ TEST(Hostsim, KeepAliveIsAnsweredUntilSwitchedOff)
 
 TEST(Hostsim, DeviceCommandsReachLoggedInClients)
 {
-    SimProcess sim({"--file", WriteFile(SmallInstallation()), "--port", "0", "--quiet"});
+    const TempFile file(SmallInstallation());
+    SimProcess sim({"--file", file.path(), "--port", "0", "--quiet"});
     ASSERT_EQ(sim.ports().size(), 1u);
     TestClient client(sim.ports()[0]);
     client.Login("op", "pw");
@@ -444,7 +460,8 @@ TEST(Hostsim, BadInstallationFilesAndOptionsStopItWithAClearMessage)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        SimProcess sim({"--file", WriteFile(c.text), "--port", "0"});
+        const TempFile file(c.text);
+        SimProcess sim({"--file", file.path(), "--port", "0"});
         EXPECT_TRUE(sim.ports().empty());
         EXPECT_EQ(sim.Wait(), 2);
         EXPECT_NE(sim.Errors().find(c.message), std::string::npos) << sim.Errors();
@@ -472,8 +489,9 @@ TEST(Hostsim, TheShippedExampleAndThePrintedSampleLoad)
     SimProcess printer({"--print-sample"});
     const std::string sample = printer.Output();
     ASSERT_EQ(printer.Wait(), 0);
+    const TempFile printed(sample);
     for (const std::string& file :
-         {std::string(KESTRANE_SOURCE_DIR "/hostsim/examples/installation.json"), WriteFile(sample)})
+         {std::string(KESTRANE_SOURCE_DIR "/hostsim/examples/installation.json"), printed.path()})
     {
         SCOPED_TRACE(file);
         SimProcess sim({"--file", file, "--port", "0", "--quiet"});
