@@ -145,6 +145,7 @@ const char* const kHelp[] = {
     "help",
     "hosts",
     "received <host> [clear]",
+    "held <host>",
     "wait <host> <NAME> [count] [timeout-ms]",
     "login <host> accept|refuse [code]",
     "keepalive <host> on|off",
@@ -181,6 +182,21 @@ std::string Run(Simulator& sim, const std::vector<Word>& words)
                             {"port", h->port()},
                             {"links", h->linkCount()},
                             {"loggedIn", h->loggedInCount()}});
+        return "OK " + Dump(list);
+    }
+    if (verb == "held")
+    {
+        ExpectWords(words, 2, 2, "held <host>");
+        Json list = Json::array();
+        for (Host* h : SelectHosts(sim, words))
+            for (const Controller& c : h->controllers())
+                for (const Door& d : c.doors)
+                    if (d.onEmergency != Emergency::Switch)
+                        list.push_back(
+                            {{"host", h->number()},
+                             {"ctrl", c.id},
+                             {"door", d.id},
+                             {"onEmergency", d.onEmergency == Emergency::Fail ? "fail" : "ignore"}});
         return "OK " + Dump(list);
     }
     if (verb == "received")

@@ -67,6 +67,7 @@ public:
     void WaitFor(const std::string& name, std::size_t count, std::chrono::milliseconds timeout,
                  std::function<void(bool reached, std::size_t seen)> done);
 
+    const std::vector<Controller>& controllers() const { return m_config.controllers; }
     int number() const { return m_nNumber; }
     const std::string& name() const { return m_config.name; }
     std::uint16_t port() const { return m_nPort; }

@@ -78,9 +78,28 @@ struct InstallationError : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
+// A large installation from a few numbers: every host alike, with the sample's users. Exactly the
+// given shares of all doors fail or ignore the emergency requests; which ones follows from the seed
+// alone, the same on every platform.
+struct Shape
+{
+    std::uint32_t hosts = 1;
+    std::uint32_t controllers = 1; // per host
+    std::uint32_t doors = 1;       // per controller
+    double failPercent = 0;
+    double ignorePercent = 0;
+    std::uint64_t seed = 1;
+};
+constexpr std::uint64_t kMaxGeneratedDoors = 1000000;
+// A host's report is queued whole for each client that logs in, within the 16 MiB a link may hold.
+constexpr std::uint64_t kMaxGeneratedDoorsPerHost = 100000;
+
 Installation ParseInstallation(const std::string& jsonText);
 Installation LoadInstallation(const std::string& path);
 Installation SampleInstallation();
+// Throws InstallationError when the numbers make no installation (none, too many, shares over 100 %).
+Installation GenerateInstallation(const Shape& shape);
+std::vector<User> SampleUsers();
 std::string DefaultGuid(std::size_t index); // R_GUID of host `index` when the file gives none
 std::string ToJson(const Installation& installation);
 

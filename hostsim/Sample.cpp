@@ -39,14 +39,19 @@ HostConfig MakeHost(std::size_t index, const char* name, std::vector<Controller>
     h.name = name;
     h.port = static_cast<std::uint16_t>(9987 + index);
     h.guid = DefaultGuid(index);
-    // "operator" may do both emergency actions, "guard" only force-unlock (through a group bit,
-    // so that both ways of granting rights are exercised).
-    h.users = {User{"operator", "operator", 0x180, 0}, User{"guard", "guard", 0, 0x1}};
+    h.users = SampleUsers();
     h.controllers = std::move(controllers);
     return h;
 }
 
 } // namespace
+
+std::vector<User> SampleUsers()
+{
+    // "operator" may do both emergency actions, "guard" only force-unlock (through a group bit,
+    // so that both ways of granting rights are exercised).
+    return {User{"operator", "operator", 0x180, 0}, User{"guard", "guard", 0, 0x1}};
+}
 
 Installation SampleInstallation()
 {

@@ -205,7 +205,19 @@ void Simulator::Start()
         AcceptControl();
     }
 
-    WriteStdout("READY ports=" + ports + " control=" + std::to_string(controlPort));
+    // The door counts let a drill or a benchmark know how many doors hold back, without the file.
+    std::size_t doors = 0, fail = 0, ignore = 0;
+    for (const auto& host : m_hosts)
+        for (const Controller& c : host->controllers())
+            for (const Door& d : c.doors)
+            {
+                ++doors;
+                fail += d.onEmergency == Emergency::Fail;
+                ignore += d.onEmergency == Emergency::Ignore;
+            }
+    WriteStdout("READY ports=" + ports + " control=" + std::to_string(controlPort) +
+                " doors=" + std::to_string(doors) + " fail=" + std::to_string(fail) +
+                " ignore=" + std::to_string(ignore));
     if (m_options.readStdin)
         StartStdin();
 }

@@ -25,10 +25,11 @@ int main(int argc, char** argv)
     // A driver that stops reading our output must not kill us with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    CLI::App app{"hostsim: simulates access-control hosts for Kestrane over the host protocol.\n"
-                 "Prints \"READY ports=P1,P2,... control=P\" once listening, then answers commands\n"
-                 "(one per line, on standard input and the command port; \"help\" lists them).",
-                 "hostsim"};
+    CLI::App app{
+        "hostsim: simulates access-control hosts for Kestrane over the host protocol.\n"
+        "Prints \"READY ports=P1,P2,... control=P doors=N fail=N ignore=N\" once listening, then\n"
+        "answers commands (one per line, on standard input and the command port; \"help\" lists them).",
+        "hostsim"};
     std::string file;
     hostsim::Options options;
     int port = -1;
@@ -38,8 +39,37 @@ int main(int argc, char** argv)
     bool noStdin = false;
     bool printSample = false;
     bool quiet = false;
-    app.add_option("-f,--file", file, "Installation file (JSON); without it the built-in sample of 3 hosts")
-        ->check(CLI::ExistingFile);
+    auto* fileOption = app.add_option("-f,--file", file,
+                                      "Installation file (JSON); without it the built-in sample of 3 hosts")
+                           ->check(CLI::ExistingFile);
+    hostsim::Shape shape;
+    shape.controllers = 5;
+    shape.doors = 8;
+    auto* hostsOption =
+        app.add_option(
+               "--hosts", shape.hosts,
+               "Generate this many alike hosts instead of the sample (HOSTS x CONTROLLERS x DOORS doors)")
+            ->check(CLI::Range(1, 1000))
+            ->excludes(fileOption);
+    app.add_option("--controllers", shape.controllers, "Controllers of each generated host")
+        ->check(CLI::Range(1, 100000))
+        ->needs(hostsOption)
+        ->capture_default_str();
+    app.add_option("--doors", shape.doors, "Doors of each generated controller")
+        ->check(CLI::Range(1, 100000))
+        ->needs(hostsOption)
+        ->capture_default_str();
+    app.add_option("--fail", shape.failPercent,
+                   "Percent of the generated doors that fail the emergency requests (report their old mode)")
+        ->check(CLI::Range(0.0, 100.0))
+        ->needs(hostsOption);
+    app.add_option("--ignore", shape.ignorePercent,
+                   "Percent of the generated doors that ignore the emergency requests (report nothing)")
+        ->check(CLI::Range(0.0, 100.0))
+        ->needs(hostsOption);
+    app.add_option("--seed", shape.seed, "Chooses which generated doors fail or ignore")
+        ->needs(hostsOption)
+        ->capture_default_str();
     app.add_option("-p,--port", port,
                    "Host i (from 0) listens on port N+i; 0 gives every host an ephemeral port")
         ->check(CLI::Range(0, 65535));
@@ -55,7 +85,8 @@ int main(int argc, char** argv)
         ->capture_default_str();
     app.add_flag("--no-stdin", noStdin, "Take no commands from standard input");
     app.add_flag("--exit-on-eof", options.exitOnEof, "Quit when standard input closes");
-    app.add_flag("--print-sample", printSample, "Print the built-in sample installation as JSON and exit");
+    app.add_flag("--print-sample", printSample,
+                 "Print the built-in sample installation (or the generated one) as JSON and exit");
     app.add_flag("-q,--quiet", quiet, "No log on standard error");
     try
     {
@@ -67,21 +98,26 @@ int main(int argc, char** argv)
     }
     hostsim::SetQuiet(quiet);
 
-    if (printSample)
-    {
-        std::cout << hostsim::ToJson(hostsim::SampleInstallation());
-        return 0;
-    }
-
     hostsim::Installation installation;
     try
     {
-        installation = file.empty() ? hostsim::SampleInstallation() : hostsim::LoadInstallation(file);
+        if (*hostsOption)
+            installation = hostsim::GenerateInstallation(shape);
+        else
+            installation = file.empty() ? hostsim::SampleInstallation() : hostsim::LoadInstallation(file);
     }
     catch (const hostsim::InstallationError& e)
     {
-        std::fprintf(stderr, "hostsim: bad installation file %s: %s\n", file.c_str(), e.what());
+        if (*hostsOption)
+            std::fprintf(stderr, "hostsim: cannot generate that installation: %s\n", e.what());
+        else
+            std::fprintf(stderr, "hostsim: bad installation file %s: %s\n", file.c_str(), e.what());
         return 2;
+    }
+    if (printSample)
+    {
+        std::cout << hostsim::ToJson(installation);
+        return 0;
     }
 
     if (port >= 0)

@@ -51,6 +51,7 @@ SimProcess::SimProcess(std::vector<std::string> args)
         m_outBuffer.insert(0, ready.empty() ? ready : ready + "\n");
         return;
     }
+    m_ready = ready;
     std::istringstream ports(ready.substr(12, ready.find(' ', 12) - 12));
     std::string port;
     while (std::getline(ports, port, ','))

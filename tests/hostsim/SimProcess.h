@@ -17,6 +17,7 @@ public:
     // The ports of the ready line; empty when the process ended (or was silent 10 s) without one.
     const std::vector<int>& ports() const { return m_ports; }
     int controlPort() const { return m_nControlPort; }
+    const std::string& readyLine() const { return m_ready; }
     // Sends one command line and returns its answer line ("" when none came within 10 s).
     std::string Command(const std::string& line);
     // Standard output up to its end, for a process that prints and ends.
@@ -35,6 +36,7 @@ private:
     int m_stderr = -1;
     std::string m_outBuffer;
     std::string m_errors;
+    std::string m_ready;
     std::vector<int> m_ports;
     int m_nControlPort = 0;
 };
