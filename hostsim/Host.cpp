@@ -246,20 +246,23 @@ void Host::StartEmergency(std::int32_t workMode)
 void Host::EmergencyStep(unsigned generation, std::size_t index, std::int32_t workMode,
                          std::chrono::steady_clock::time_point due)
 {
-    // Doors without a delay switch at once, in one go; the first door with a delay waits on the timer.
+    // Doors switch at their due times, counted from the request; the first door not yet due waits on
+    // the timer. Doors already due (no delay, or a late wake-up) switch at once, in one go.
+    const auto now = std::chrono::steady_clock::now();
     for (; index < m_steps.size(); ++index)
     {
         const Step step = m_steps[index];
         if (step.delay.count() > 0)
-        {
             due += step.delay;
+        if (due > now)
+        {
             m_emergencyTimer.expires_at(due);
             m_emergencyTimer.async_wait(
                 [this, generation, index, workMode, due](const asio::error_code& error)
                 {
                     if (error || generation != m_nEmergency)
                         return;
-                    m_steps[index].delay = std::chrono::milliseconds(0);
+                    m_steps[index].delay = std::chrono::milliseconds(0); // counted in `due` already
                     EmergencyStep(generation, index, workMode, due);
                 });
             return;
