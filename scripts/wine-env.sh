@@ -1,12 +1,14 @@
 # Sourced by scripts/test and scripts/demo: a private 32-bit Wine prefix inside the build folder,
 # created once and reused, with the settings that keep unattended runs from hanging.
-#   wine_env_init <build dir>   exports WINEPREFIX/WINEARCH/WINEDEBUG, creates the prefix if needed
+#   wine_env_init <build dir> [win32|win64]
+#                               exports WINEPREFIX/WINEARCH/WINEDEBUG, creates the prefix if needed
+#                               (32-bit unless told; the installer test also runs in a 64-bit one)
 #   wine_server_start           starts the wineserver and one warm-up process, output to /dev/null
 #   wine_server_stop            ends the wineserver and everything it runs
 
 wine_env_init() {
   export WINEPREFIX="$1/wineprefix"
-  export WINEARCH=win32
+  export WINEARCH=${2:-win32}
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko install prompts
   if [ ! -f "$WINEPREFIX/.kestrane-ready" ]; then
