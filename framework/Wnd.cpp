@@ -214,10 +214,56 @@ BOOL CWnd::OnNotify(NMHDR*, LRESULT* result)
     return FALSE;
 }
 
+BOOL CWnd::ReflectToChild(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    HWND child = nullptr;
+    if (!lParam)
+        return FALSE;
+    switch (msg)
+    {
+    case WM_NOTIFY:
+        child = reinterpret_cast<NMHDR*>(lParam)->hwndFrom;
+        break;
+    case WM_DRAWITEM:
+    {
+        const auto* draw = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        if (draw->CtlType != ODT_MENU)
+            child = draw->hwndItem;
+        break;
+    }
+    case WM_MEASUREITEM:
+    {
+        // Only the control's id is given; a menu item has no window of its own.
+        const auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (measure->CtlType != ODT_MENU)
+            child = ::GetDlgItem(m_hWnd, static_cast<int>(measure->CtlID));
+        break;
+    }
+    default:
+        return FALSE;
+    }
+    CWnd* object = FromHandlePermanent(child);
+    if (!object || object == this || ::GetParent(child) != m_hWnd)
+        return FALSE;
+    return object->OnReflectedMessage(msg, wParam, lParam, result);
+}
+
 LRESULT CWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg)
     {
+    case WM_NOTIFY:
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+    {
+        LRESULT result = 0;
+        if (ReflectToChild(msg, wParam, lParam, &result))
+            return result;
+        if (msg != WM_NOTIFY)
+            return Default();
+        OnNotify(reinterpret_cast<NMHDR*>(lParam), &result);
+        return result;
+    }
     case WM_CREATE:
         return OnCreate(reinterpret_cast<CREATESTRUCTW*>(lParam));
     case WM_DESTROY:
@@ -229,12 +275,6 @@ LRESULT CWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
         return 0;
-    case WM_NOTIFY:
-    {
-        LRESULT result = 0;
-        OnNotify(reinterpret_cast<NMHDR*>(lParam), &result);
-        return result;
-    }
     case WM_TIMER:
         OnTimer(static_cast<UINT_PTR>(wParam));
         return 0;

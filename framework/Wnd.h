@@ -78,6 +78,11 @@ protected:
     virtual BOOL OnCommand(WORD id, WORD code, HWND control);
     // Return TRUE and set *result when the notification was handled.
     virtual BOOL OnNotify(NMHDR* header, LRESULT* result);
+    // A control's notifications (WM_NOTIFY) and owner-draw requests (WM_DRAWITEM, WM_MEASUREITEM) go
+    // to its parent; the parent first hands them back to the control's own object here, so a
+    // control can draw and answer for itself. Return TRUE and set *result when handled; the parent
+    // then does nothing more with the message.
+    virtual BOOL OnReflectedMessage(UINT, WPARAM, LPARAM, LRESULT*) { return FALSE; }
     virtual void OnTimer(UINT_PTR) { Default(); }
     virtual void OnSize(UINT, int, int) { Default(); }
     // After the window is gone and unbound; an object that deletes itself does it here.
@@ -96,6 +101,8 @@ protected:
     // Routes one message through WindowProc, keeping what Default() needs; unbinds at WM_NCDESTROY.
     LRESULT Route(RoutedMessage& routed);
     void Bind(HWND hwnd);
+    // Hands a child's message back to the child's object; TRUE when the child handled it.
+    BOOL ReflectToChild(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
 private:
     static LRESULT CALLBACK BoundProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
