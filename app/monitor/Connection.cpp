@@ -1,17 +1,113 @@
+#include "shell/Seams.h"
 #include "ui/VOZadoraTestDlg.h"
 
-// Link events. Until the connection life cycle takes them over they change nothing.
-BOOL CVOZadoraTestDlg::OnConnected(int, int)
+// Each pass kills its timer first and sets it again when done, so passes never overlap and the
+// interval counts from the end of the previous pass.
+void CVOZadoraTestDlg::OnTimer(UINT_PTR id)
 {
+    if (id == kConnectTimer)
+    {
+        KillTimer(kConnectTimer);
+        ConnectAllHosts();
+        SetTimer(kConnectTimer, kConnectIntervalMs);
+    }
+    else if (id == kKeepAliveTimer)
+    {
+        KillTimer(kKeepAliveTimer);
+        KeepAlivePass();
+        SetTimer(kKeepAliveTimer, kKeepAliveIntervalMs);
+    }
+    CDialog::OnTimer(id);
+}
+
+void CVOZadoraTestDlg::ConnectAllHosts()
+{
+    for (const auto& [id, host] : m_mapHosts)
+        ConnectHost(host.get());
+}
+
+void CVOZadoraTestDlg::ConnectHost(CASHost* host)
+{
+    // Only an idle host: a connected one needs no link, and an attempt under way ends in its event.
+    if (!host || host->m_bConnected || host->m_nLinkNo > 0)
+        return;
+    // A result of 0 or less leaves the host idle for the next pass.
+    host->m_nLinkNo = m_clientHost.m_client.Connect(host->m_strAddress, host->m_nPort);
+    m_treeUpdate.Run([&] { m_tree.UpdateHostNode(host); });
+}
+
+void CVOZadoraTestDlg::ReconnectHost(CASHost* host)
+{
+    if (host)
+        m_clientHost.m_client.Disconnect(host->m_nLinkNo);
+    // While the old link is not yet reported closed this does nothing; a later pass connects.
+    ConnectHost(host);
+}
+
+BOOL CVOZadoraTestDlg::OnConnected(int clientId, int linkNo)
+{
+    CASHost* host = FindHostByLink(linkNo);
+    if (!host)
+    {
+        m_clientHost.m_client.Disconnect(linkNo);
+        return TRUE;
+    }
+    if (clientId != m_clientHost.m_nClientId)
+        return TRUE;
+    // The host reports its devices anew after login.
+    host->RemoveAllControllers();
+    host->m_bConnected = true;
+    host->m_dwAliveStamp = 0;
+    UpdateTrayStatus();
+    m_tree.RemoveHostNode(host, true);
+    m_treeUpdate.Run([&] { m_tree.UpdateHostNode(host); });
+    SendLogin(host);
     return TRUE;
 }
 
-BOOL CVOZadoraTestDlg::OnConnectFailed(int, int)
+BOOL CVOZadoraTestDlg::OnConnectFailed(int clientId, int linkNo)
 {
+    CASHost* host = FindHostByLink(linkNo);
+    if (!host || clientId != m_clientHost.m_nClientId)
+        return TRUE;
+    host->m_bConnected = false;
+    host->m_nLinkNo = 0;
+    host->m_nPrivilege = 0;
+    m_treeUpdate.Run([&] { m_tree.UpdateHostNode(host); });
     return TRUE;
 }
 
-BOOL CVOZadoraTestDlg::OnClosed(int, int)
+// The host keeps its last known devices, shown under a host shown as not connected.
+BOOL CVOZadoraTestDlg::OnClosed(int clientId, int linkNo)
 {
+    CASHost* host = FindHostByLink(linkNo);
+    if (!host || clientId != m_clientHost.m_nClientId)
+        return TRUE;
+    host->m_bConnected = false;
+    host->m_nLinkNo = 0;
+    host->m_nPrivilege = 0;
+    UpdateTrayStatus();
+    m_treeUpdate.Run([&] { m_tree.UpdateHostNode(host); });
     return TRUE;
+}
+
+// One request per connected host is outstanding at most: the stamp is the tick at which it went out,
+// and only the host's "CHECK_ALIVE" (or a new connection) clears it.
+void CVOZadoraTestDlg::KeepAlivePass()
+{
+    const DWORD now = g_pfnTickCount();
+    for (const auto& [id, host] : m_mapHosts)
+    {
+        if (!host->m_bConnected)
+            continue;
+        if (host->m_dwAliveStamp == 0)
+        {
+            host->m_dwAliveStamp = now;
+            m_clientHost.m_client.SendRequest(L"CHECK_ALIVE", host->m_nLinkNo);
+        }
+        else if (now < host->m_dwAliveStamp)
+            host->m_dwAliveStamp = now; // the tick count wrapped: the limit counts from now
+        else if (now - host->m_dwAliveStamp > kAliveLimitMs)
+            ReconnectHost(host.get());
+    }
 }

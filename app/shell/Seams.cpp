@@ -23,6 +23,12 @@ LANGID SystemDefaultLanguage()
     return ::GetSystemDefaultLangID();
 }
 
+DWORD SystemTickCount()
+{
+    return ::GetTickCount();
+}
+
 std::wstring (*g_pfnExecutableFolder)() = &ExecutableFolder;
 LANGID (*g_pfnSystemLanguage)() = &SystemDefaultLanguage;
 BOOL (*g_pfnHasAdminRights)() = &HasAdminRights;
+DWORD (*g_pfnTickCount)() = &SystemTickCount;

@@ -10,10 +10,14 @@ extern std::wstring (*g_pfnExecutableFolder)();
 extern LANGID (*g_pfnSystemLanguage)();
 // TRUE when the process needs no elevation.
 extern BOOL (*g_pfnHasAdminRights)();
+// The system's millisecond tick count, which wraps after about 49.7 days.
+extern DWORD (*g_pfnTickCount)();
 
 // The real answer behind g_pfnExecutableFolder.
 std::wstring ExecutableFolder();
 // The real answer behind g_pfnSystemLanguage.
 LANGID SystemDefaultLanguage();
+// The real answer behind g_pfnTickCount.
+DWORD SystemTickCount();
 // The executable's full path (at most MAX_PATH characters); empty when it cannot be read whole.
 std::wstring ExecutablePath();

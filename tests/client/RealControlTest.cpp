@@ -3,6 +3,7 @@
 #include "client/VoZadoraDlg.h"
 #include "client/VoZadoraIds.h"
 #include "tests/client/RecordingCallback.h"
+#include "tests/support/ControlFile.h"
 
 #include <winsock2.h>
 
@@ -25,18 +26,6 @@ u_short ClosedLoopbackPort()
     ::closesocket(s);
     return ::ntohs(addr.sin_port);
 }
-
-// The control straight from its file's class factory: nothing is written to the registry.
-ComPtr<IDispatch> LoadControl(HMODULE ocx)
-{
-    using GetClassObject = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
-    auto get = reinterpret_cast<GetClassObject>(::GetProcAddress(ocx, "DllGetClassObject"));
-    ComPtr<IClassFactory> factory;
-    ComPtr<IDispatch> control;
-    if (get && SUCCEEDED(get(CLSID_VoZadora, IID_IClassFactory, factory.put_void())))
-        factory->CreateInstance(nullptr, IID_IDispatch, control.put_void());
-    return control;
-}
 } // namespace
 
 TEST(RealControl, ConnectionFailureReachesTheCallbackWithClientId200)
@@ -49,7 +38,7 @@ TEST(RealControl, ConnectionFailureReachesTheCallbackWithClientId200)
     {
         RecordingCallback callback;
         CVoZadoraDlg host(&callback);
-        host.SetControlFactory([ocx] { return LoadControl(ocx); });
+        host.SetControlFactory([ocx] { return CreateControlFromFile(ocx); });
         ASSERT_TRUE(host.Create());
         ASSERT_TRUE(host.m_client.Initialize(200));
 

@@ -1,4 +1,5 @@
 #include "tests/control/ControlHarness.h"
+#include "tests/support/TestFolder.h"
 
 #include "control/Identity.h"
 #include "control/VoZadoraCtrl.h"
@@ -10,10 +11,7 @@ namespace control_test
 
 std::wstring ExecutableFolder()
 {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    return folder.substr(0, folder.find_last_of(L'\\') + 1);
+    return TestExecutableFolder();
 }
 
 HMODULE ControlLibrary()

@@ -2,7 +2,7 @@
 // read through the read operations, the emergency requests, and hosts that fail in every way.
 #include "control/Identity.h"
 #include "tests/control/ControlHarness.h"
-#include "tests/control/HostsimProcess.h"
+#include "tests/support/HostsimProcess.h"
 
 #include <gtest/gtest.h>
 

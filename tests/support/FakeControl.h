@@ -35,6 +35,7 @@ public:
     // Every call of the method fails with this result from then on.
     void Fail(DISPID dispid, HRESULT hr = DISP_E_EXCEPTION) { m_failures[dispid] = hr; }
     void ClearFailures() { m_failures.clear(); }
+    void ClearAnswers() { m_answers.clear(); }
 
     // Calls of one method only.
     std::vector<FakeCall> CallsOf(DISPID dispid) const;
