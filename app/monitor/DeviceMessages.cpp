@@ -1,11 +1,150 @@
 #include "ui/VOZadoraTestDlg.h"
 
-// The device messages are registered from the start; until the model follows them they are ignored.
-void CVOZadoraTestDlg::OnHostParam(LPCWSTR, int) {}
-void CVOZadoraTestDlg::OnCheckAlive(LPCWSTR, int) {}
-void CVOZadoraTestDlg::OnCtrlParam(LPCWSTR, int) {}
-void CVOZadoraTestDlg::OnCtrlStatus(LPCWSTR, int) {}
-void CVOZadoraTestDlg::OnDoorParam(LPCWSTR, int) {}
-void CVOZadoraTestDlg::OnDoorStatus(LPCWSTR, int) {}
-void CVOZadoraTestDlg::OnDoorWorkMode(LPCWSTR, int) {}
-void CVOZadoraTestDlg::OnRemoveMonitor(LPCWSTR, int) {}
+// Every handler first finds a connected host for the link; until then it reads no key. The keys
+// follow in the order the host's message is read, each only when the devices it names exist.
+
+namespace
+{
+CASHost* ConnectedHost(CASHost* host)
+{
+    return host && host->m_bConnected ? host : nullptr;
+}
+} // namespace
+
+void CVOZadoraTestDlg::OnHostParam(LPCWSTR, int linkNo)
+{
+    CASHost* host = ConnectedHost(FindHostByLink(linkNo));
+    if (!host)
+        return;
+    // The tree shows the new name at the host item's next update.
+    host->m_strName = m_clientHost.m_client.GetStringParam(L"H_NAME");
+}
+
+void CVOZadoraTestDlg::OnCheckAlive(LPCWSTR, int linkNo)
+{
+    if (CASHost* host = ConnectedHost(FindHostByLink(linkNo)))
+        host->m_dwAliveStamp = 0;
+}
+
+void CVOZadoraTestDlg::OnCtrlParam(LPCWSTR, int linkNo)
+{
+    CASHost* host = ConnectedHost(FindHostByLink(linkNo));
+    if (!host)
+        return;
+    CVoZadora& client = m_clientHost.m_client;
+    const int32_t controllerId = client.GetIntParam(L"C_ID");
+    const int32_t type = client.GetIntParam(L"C_TYPE");
+    CController* controller = host->FindController(controllerId);
+    if (!controller)
+    {
+        auto created = std::make_unique<CController>(controllerId);
+        controller = created.get();
+        host->AddController(std::move(created));
+    }
+    controller->m_strName = client.GetStringParam(L"C_NAME");
+    controller->m_nType = type;
+    m_treeUpdate.Run([&] { m_tree.UpdateControllerNode(host, controller); });
+}
+
+void CVOZadoraTestDlg::OnCtrlStatus(LPCWSTR, int linkNo)
+{
+    CASHost* host = ConnectedHost(FindHostByLink(linkNo));
+    if (!host)
+        return;
+    CVoZadora& client = m_clientHost.m_client;
+    const int32_t controllerId = client.GetIntParam(L"C_ID");
+    const auto status = static_cast<uint32_t>(client.GetIntParam(L"C_STATUS"));
+    CController* controller = host->FindController(controllerId);
+    if (!controller)
+        return;
+    controller->m_nStatus = status;
+    m_treeUpdate.Run([&] { m_tree.UpdateControllerNode(host, controller); });
+}
+
+void CVOZadoraTestDlg::OnDoorParam(LPCWSTR, int linkNo)
+{
+    CASHost* host = ConnectedHost(FindHostByLink(linkNo));
+    if (!host)
+        return;
+    CVoZadora& client = m_clientHost.m_client;
+    const int32_t controllerId = client.GetIntParam(L"C_ID");
+    const int32_t doorId = client.GetIntParam(L"D_ID");
+    // A door is never created under a controller that the host has not announced.
+    CController* controller = host->FindController(controllerId);
+    if (!controller)
+        return;
+    CDoor* door = controller->FindDoor(doorId);
+    if (!door)
+    {
+        auto created = std::make_unique<CDoor>(controllerId, doorId);
+        door = created.get();
+        controller->AddDoor(std::move(created));
+    }
+    door->m_strName = client.GetStringParam(L"D_NAME");
+    door->m_nWorkMode = client.GetIntParam(L"D_WORKMODE");
+    m_treeUpdate.Run([&] { m_tree.UpdateDoorNode(host, controller, door); });
+}
+
+void CVOZadoraTestDlg::OnDoorStatus(LPCWSTR, int linkNo)
+{
+    CASHost* host = ConnectedHost(FindHostByLink(linkNo));
+    if (!host)
+        return;
+    CVoZadora& client = m_clientHost.m_client;
+    const int32_t controllerId = client.GetIntParam(L"C_ID");
+    const int32_t doorId = client.GetIntParam(L"D_ID");
+    CController* controller = host->FindController(controllerId);
+    CDoor* door = controller ? controller->FindDoor(doorId) : nullptr;
+    if (!door)
+        return;
+    door->m_nStatus = client.GetIntParam(L"D_STATUS");
+    m_treeUpdate.Run([&] { m_tree.UpdateDoorNode(host, controller, door); });
+}
+
+void CVOZadoraTestDlg::OnDoorWorkMode(LPCWSTR, int linkNo)
+{
+    CASHost* host = ConnectedHost(FindHostByLink(linkNo));
+    if (!host)
+        return;
+    CVoZadora& client = m_clientHost.m_client;
+    const int32_t controllerId = client.GetIntParam(L"C_ID");
+    const int32_t doorId = client.GetIntParam(L"D_ID");
+    CController* controller = host->FindController(controllerId);
+    CDoor* door = controller ? controller->FindDoor(doorId) : nullptr;
+    if (!door)
+        return;
+    door->m_nWorkMode = client.GetIntParam(L"D_WORKMODE");
+    // The recount takes its own mutex, never while "Tree_Update" is held.
+    m_treeUpdate.Run([&] { m_tree.UpdateDoorNode(host, controller, door); });
+    CalibrateProgress();
+}
+
+void CVOZadoraTestDlg::OnRemoveMonitor(LPCWSTR, int linkNo)
+{
+    CASHost* host = ConnectedHost(FindHostByLink(linkNo));
+    if (!host)
+        return;
+    CVoZadora& client = m_clientHost.m_client;
+    const int32_t controllerId = client.GetIntParam(L"C_ID");
+    const int32_t doorId = client.GetIntParam(L"D_ID");
+    if (controllerId < 0)
+    {
+        // The whole host: after the next connection its devices are deleted and reported anew.
+        ReconnectHost(host);
+        return;
+    }
+    CController* controller = host->FindController(controllerId);
+    if (!controller)
+        return;
+    if (doorId < 0)
+    {
+        m_tree.RemoveControllerNode(host, controller);
+        host->RemoveController(controllerId);
+        return;
+    }
+    if (CDoor* door = controller->FindDoor(doorId))
+    {
+        m_tree.RemoveDoorNode(host, controller, door);
+        controller->RemoveDoor(doorId);
+    }
+}
