@@ -45,6 +45,14 @@ TEST_F(DoorTree, ASecondUpdateRefreshesTheSameItem)
 
 TEST_F(DoorTree, ImagesFollowTheStates)
 {
+    // Eight images of 16 pixels: the icons' small artwork.
+    const HIMAGELIST images = TreeView_GetImageList(tree.m_hWnd, TVSIL_NORMAL);
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(::ImageList_GetIconSize(images, &cx, &cy));
+    EXPECT_EQ(::ImageList_GetImageCount(images), 8);
+    EXPECT_EQ(cx, 16);
+    EXPECT_EQ(cy, 16);
+
     const struct
     {
         int32_t status, workMode, image;
