@@ -15,16 +15,16 @@ else()
   message(FATAL_ERROR "GoogleTest source not found at ${KESTRANE_GTEST_SOURCE}: run scripts/setup")
 endif()
 
-# kestrane_add_test(<name> SOURCES ... [LIBS ...])
+# kestrane_add_test(<name> SOURCES ... [LIBS ...] [PROPERTIES ...])
 # A test executable with the shared main; its cases are listed when CTest runs, not at build time,
-# because under the cross build listing them means starting Wine.
+# because under the cross build listing them means starting Wine. PROPERTIES are added to each case.
 function(kestrane_add_test name)
-  cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(arg "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${arg_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
   target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120)
+    PROPERTIES TIMEOUT 120 ${arg_PROPERTIES})
 endfunction()
