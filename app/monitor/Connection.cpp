@@ -67,28 +67,28 @@ BOOL CVOZadoraTestDlg::OnConnected(int clientId, int linkNo)
 
 BOOL CVOZadoraTestDlg::OnConnectFailed(int clientId, int linkNo)
 {
-    CASHost* host = FindHostByLink(linkNo);
-    if (!host || clientId != m_clientHost.m_nClientId)
-        return TRUE;
-    host->m_bConnected = false;
-    host->m_nLinkNo = 0;
-    host->m_nPrivilege = 0;
-    m_treeUpdate.Run([&] { m_tree.UpdateHostNode(host); });
+    EndLink(clientId, linkNo, false);
+    return TRUE;
+}
+
+BOOL CVOZadoraTestDlg::OnClosed(int clientId, int linkNo)
+{
+    EndLink(clientId, linkNo, true);
     return TRUE;
 }
 
 // The host keeps its last known devices, shown under a host shown as not connected.
-BOOL CVOZadoraTestDlg::OnClosed(int clientId, int linkNo)
+void CVOZadoraTestDlg::EndLink(int clientId, int linkNo, bool reportTray)
 {
     CASHost* host = FindHostByLink(linkNo);
     if (!host || clientId != m_clientHost.m_nClientId)
-        return TRUE;
+        return;
     host->m_bConnected = false;
     host->m_nLinkNo = 0;
     host->m_nPrivilege = 0;
-    UpdateTrayStatus();
+    if (reportTray)
+        UpdateTrayStatus();
     m_treeUpdate.Run([&] { m_tree.UpdateHostNode(host); });
-    return TRUE;
 }
 
 // One request per connected host is outstanding at most: the stamp is the tick at which it went out,

@@ -9,6 +9,22 @@ CASHost* ConnectedHost(CASHost* host)
 {
     return host && host->m_bConnected ? host : nullptr;
 }
+
+struct KnownDoor
+{
+    CController* controller;
+    CDoor* door;
+};
+
+// Reads "C_ID" and "D_ID"; the door is null unless the host knows the controller and the controller
+// the door.
+KnownDoor ReadKnownDoor(CVoZadora& client, const CASHost& host)
+{
+    const int32_t controllerId = client.GetIntParam(L"C_ID");
+    const int32_t doorId = client.GetIntParam(L"D_ID");
+    CController* controller = host.FindController(controllerId);
+    return {controller, controller ? controller->FindDoor(doorId) : nullptr};
+}
 } // namespace
 
 void CVOZadoraTestDlg::OnHostParam(LPCWSTR, int linkNo)
@@ -85,38 +101,30 @@ void CVOZadoraTestDlg::OnDoorParam(LPCWSTR, int linkNo)
     m_treeUpdate.Run([&] { m_tree.UpdateDoorNode(host, controller, door); });
 }
 
-void CVOZadoraTestDlg::OnDoorStatus(LPCWSTR, int linkNo)
+bool CVOZadoraTestDlg::StoreDoorValue(int linkNo, const wchar_t* key, int32_t CDoor::*field)
 {
     CASHost* host = ConnectedHost(FindHostByLink(linkNo));
     if (!host)
-        return;
+        return false;
     CVoZadora& client = m_clientHost.m_client;
-    const int32_t controllerId = client.GetIntParam(L"C_ID");
-    const int32_t doorId = client.GetIntParam(L"D_ID");
-    CController* controller = host->FindController(controllerId);
-    CDoor* door = controller ? controller->FindDoor(doorId) : nullptr;
+    const auto [controller, door] = ReadKnownDoor(client, *host);
     if (!door)
-        return;
-    door->m_nStatus = client.GetIntParam(L"D_STATUS");
+        return false;
+    door->*field = client.GetIntParam(key);
     m_treeUpdate.Run([&] { m_tree.UpdateDoorNode(host, controller, door); });
+    return true;
+}
+
+void CVOZadoraTestDlg::OnDoorStatus(LPCWSTR, int linkNo)
+{
+    StoreDoorValue(linkNo, L"D_STATUS", &CDoor::m_nStatus);
 }
 
 void CVOZadoraTestDlg::OnDoorWorkMode(LPCWSTR, int linkNo)
 {
-    CASHost* host = ConnectedHost(FindHostByLink(linkNo));
-    if (!host)
-        return;
-    CVoZadora& client = m_clientHost.m_client;
-    const int32_t controllerId = client.GetIntParam(L"C_ID");
-    const int32_t doorId = client.GetIntParam(L"D_ID");
-    CController* controller = host->FindController(controllerId);
-    CDoor* door = controller ? controller->FindDoor(doorId) : nullptr;
-    if (!door)
-        return;
-    door->m_nWorkMode = client.GetIntParam(L"D_WORKMODE");
     // The recount takes its own mutex, never while "Tree_Update" is held.
-    m_treeUpdate.Run([&] { m_tree.UpdateDoorNode(host, controller, door); });
-    CalibrateProgress();
+    if (StoreDoorValue(linkNo, L"D_WORKMODE", &CDoor::m_nWorkMode))
+        CalibrateProgress();
 }
 
 void CVOZadoraTestDlg::OnRemoveMonitor(LPCWSTR, int linkNo)

@@ -103,10 +103,21 @@ void CDoorTreeCtrl::ShowNode(const tagNode& node, int image) const
     SetItem(item);
 }
 
-void CDoorTreeCtrl::SortChildren(HTREEITEM parent) const
+void CDoorTreeCtrl::UpdateChild(tagNode& parent, NodeType type, int32_t id, const std::wstring& name,
+                                int image)
 {
-    TVSORTCB sort{parent, &CDoorTreeCtrl::CompareNodeIds, 0};
-    SortChildrenCB(sort);
+    tagNode* node = FindChild(&parent, id);
+    const bool created = !node;
+    if (created && !(node = CreateNode(type, id, &parent)))
+        return;
+    node->strName = name;
+    ShowNode(*node, image);
+    Expand(parent.hItem, TVE_EXPAND);
+    if (created)
+    {
+        TVSORTCB sort{parent.hItem, &CDoorTreeCtrl::CompareNodeIds, 0};
+        SortChildrenCB(sort);
+    }
 }
 
 void CDoorTreeCtrl::UpdateHostNode(const CASHost* host)
@@ -128,15 +139,8 @@ void CDoorTreeCtrl::UpdateControllerNode(const CASHost* host, const CController*
     tagNode* hostNode = FindHostNode(host);
     if (!hostNode)
         return;
-    tagNode* node = FindChild(hostNode, controller->m_nID);
-    const bool created = !node;
-    if (created && !(node = CreateNode(NODE_CONTROLLER, controller->m_nID, hostNode)))
-        return;
-    node->strName = controller->m_strName;
-    ShowNode(*node, controller->IsOnline() ? IMAGE_CONTROLLER_ONLINE : IMAGE_CONTROLLER_OFFLINE);
-    Expand(hostNode->hItem, TVE_EXPAND);
-    if (created)
-        SortChildren(hostNode->hItem);
+    UpdateChild(*hostNode, NODE_CONTROLLER, controller->m_nID, controller->m_strName,
+                controller->IsOnline() ? IMAGE_CONTROLLER_ONLINE : IMAGE_CONTROLLER_OFFLINE);
 }
 
 void CDoorTreeCtrl::UpdateDoorNode(const CASHost* host, const CController* controller, const CDoor* door)
@@ -153,15 +157,7 @@ void CDoorTreeCtrl::UpdateDoorNode(const CASHost* host, const CController* contr
     tagNode* controllerNode = FindChild(FindHostNode(host), controller->m_nID);
     if (!controllerNode)
         return;
-    tagNode* node = FindChild(controllerNode, door->m_nID);
-    const bool created = !node;
-    if (created && !(node = CreateNode(NODE_DOOR, door->m_nID, controllerNode)))
-        return;
-    node->strName = door->m_strName;
-    ShowNode(*node, DoorImage(*door));
-    Expand(controllerNode->hItem, TVE_EXPAND);
-    if (created)
-        SortChildren(controllerNode->hItem);
+    UpdateChild(*controllerNode, NODE_DOOR, door->m_nID, door->m_strName, DoorImage(*door));
 }
 
 int CDoorTreeCtrl::DoorImage(const CDoor& door)

@@ -92,7 +92,9 @@ private:
     tagNode* CreateNode(NodeType type, int32_t id, tagNode* parent);
     // Shows the node's name and the image given.
     void ShowNode(const tagNode& node, int image) const;
-    void SortChildren(HTREEITEM parent) const;
+    // Creates the child if it is missing, shows its name and image and expands the parent; a new
+    // child is sorted in among its siblings.
+    void UpdateChild(tagNode& parent, NodeType type, int32_t id, const std::wstring& name, int image);
     tagNode* NodeOf(HTREEITEM item) const;
 
     LRESULT OnCustomDraw(NMTVCUSTOMDRAW& draw) const;

@@ -103,4 +103,9 @@ protected:
 private:
     // The tree between the buttons' captions and the progress bar.
     void PlaceTree();
+    // A link that failed or closed leaves its host idle; only a closed one is reported to the tray.
+    void EndLink(int clientId, int linkNo, bool reportTray);
+    // Stores the value of key in the field of the door that "C_ID" and "D_ID" name, when the link's
+    // host is connected and knows that door, and shows the door; false when nothing was stored.
+    bool StoreDoorValue(int linkNo, const wchar_t* key, int32_t CDoor::*field);
 };

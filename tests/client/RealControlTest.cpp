@@ -4,29 +4,10 @@
 #include "client/VoZadoraIds.h"
 #include "tests/client/RecordingCallback.h"
 #include "tests/support/ControlFile.h"
-
-#include <winsock2.h>
-
+#include "tests/support/LoopbackPort.h"
 #include "tests/support/PumpMessages.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-// A loopback port on which nobody listens: bound to an ephemeral port, then closed again.
-u_short ClosedLoopbackPort()
-{
-    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
-    int size = sizeof addr;
-    ::bind(s, reinterpret_cast<sockaddr*>(&addr), size);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &size);
-    ::closesocket(s);
-    return ::ntohs(addr.sin_port);
-}
-} // namespace
 
 TEST(RealControl, ConnectionFailureReachesTheCallbackWithClientId200)
 {
@@ -42,7 +23,7 @@ TEST(RealControl, ConnectionFailureReachesTheCallbackWithClientId200)
         ASSERT_TRUE(host.Create());
         ASSERT_TRUE(host.m_client.Initialize(200));
 
-        const long link = host.m_client.Connect(L"127.0.0.1", ClosedLoopbackPort());
+        const long link = host.m_client.Connect(L"127.0.0.1", UnusedLoopbackPort());
         ASSERT_GT(link, 0);
         EXPECT_TRUE(PumpUntil([&] { return !callback.events.empty(); }));
         EXPECT_EQ(callback.events,

@@ -3,12 +3,11 @@
 #include "shell/Seams.h"
 #include "tests/support/ControlFile.h"
 #include "tests/support/HostsimProcess.h"
+#include "tests/support/LoopbackPort.h"
 #include "tests/support/PumpMessages.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/TreeInspector.h"
 #include "ui/VOZadoraTestDlg.h"
-
-#include <winsock2.h>
 
 #include <gtest/gtest.h>
 
@@ -18,10 +17,10 @@
 
 namespace
 {
-const wchar_t kNorthGate[] = L"North Gate:0+[Gate house:2+[Main gate:5,Side gate:5,Barrier in:5,Barrier out:5],"
-                             L"Guard post:2+[Post door:5,Post window:5,Locker room:5,Armoury:5,Roof hatch:5]]";
-const wchar_t kTestHall[] =
-    L"Test Hall:0+[East:2+[Lobby:5,Stairs:4,Loading bay:5],West:2+[Garage:5,Roof:5]]";
+const wchar_t kNorthGate[] =
+    L"North Gate:0+[Gate house:2+[Main gate:5,Side gate:5,Barrier in:5,Barrier out:5],"
+    L"Guard post:2+[Post door:5,Post window:5,Locker room:5,Armoury:5,Roof hatch:5]]";
+const wchar_t kTestHall[] = L"Test Hall:0+[East:2+[Lobby:5,Stairs:4,Loading bay:5],West:2+[Garage:5,Roof:5]]";
 
 class MonitorEndToEnd : public testing::Test
 {
@@ -71,30 +70,16 @@ protected:
         return PumpUntil([&] { return Host(name) == expected; }, timeoutMs);
     }
 
-    static std::wstring Installation() { return L"--file \"" + TestExecutableFolder() + L"installation.json\""; }
+    static std::wstring Installation()
+    {
+        return L"--file \"" + TestExecutableFolder() + L"installation.json\"";
+    }
 
     std::unique_ptr<CVOZadoraTestDlg> dlg;
 
 private:
     HMODULE m_ocx = nullptr;
 };
-
-// A loopback port that nobody listens on right now.
-LONG FreeLoopbackPort()
-{
-    WSADATA wsa;
-    ::WSAStartup(MAKEWORD(2, 2), &wsa);
-    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
-    int size = sizeof addr;
-    ::bind(s, reinterpret_cast<sockaddr*>(&addr), size);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &size);
-    ::closesocket(s);
-    ::WSACleanup();
-    return ::ntohs(addr.sin_port);
-}
 
 // An installation file written for one test and deleted after it.
 class TemporaryInstallation
@@ -104,7 +89,8 @@ public:
     {
         wchar_t folder[MAX_PATH] = {};
         ::GetTempPathW(MAX_PATH, folder);
-        m_path = std::wstring(folder) + L"kestrane-e2e-" + std::to_wstring(::GetCurrentProcessId()) + L".json";
+        m_path =
+            std::wstring(folder) + L"kestrane-e2e-" + std::to_wstring(::GetCurrentProcessId()) + L".json";
         std::ofstream(m_path.c_str(), std::ios::binary) << json;
     }
     ~TemporaryInstallation() { ::DeleteFileW(m_path.c_str()); }
@@ -134,7 +120,7 @@ TEST_F(MonitorEndToEnd, HostsConnectLogInAndShowTheirControllersAndDoors)
 
 TEST_F(MonitorEndToEnd, ADeadHostShowsItsLastDevicesAndIsClearedAndFilledWhenItReturns)
 {
-    const LONG port = FreeLoopbackPort();
+    const LONG port = UnusedLoopbackPort();
     auto sim = std::make_unique<HostsimProcess>(Installation(), port);
     ASSERT_EQ(sim->ports(), std::vector<LONG>{port});
     AddHost(1, port);
