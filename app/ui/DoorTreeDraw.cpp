@@ -1,6 +1,7 @@
 // How the door tree draws its labels: the control draws lines, buttons and images, and the tree then
 // draws each label over the control's own.
-#include "framework/DcState.h"
+#include "framework/DC.h"
+#include "framework/Handles.h"
 #include "ui/DoorTreeCtrl.h"
 
 namespace
@@ -32,7 +33,8 @@ void DrawSelectionBox(bool active, HDC dc, RECT rect)
     PenHandle outer(::CreatePen(PS_SOLID, 1, look.outerPen));
     PenHandle inner(::CreatePen(PS_SOLID, 1, look.innerPen));
     BrushHandle brush(::CreateSolidBrush(::GetSysColor(COLOR_WINDOW)));
-    CDcState saved(dc); // restored before the pens and the brush go
+    const CDC view(dc);
+    SavedDC saved(view); // restored before the pens and the brush go
 
     ::SelectObject(dc, outer.get());
     ::SelectObject(dc, brush.get());
@@ -69,7 +71,8 @@ LRESULT CDoorTreeCtrl::OnCustomDraw(NMTVCUSTOMDRAW& draw) const
     if (!node || !GetItemRect(item, &label, TRUE))
         return CDRF_DODEFAULT;
     const HDC dc = draw.nmcd.hdc;
-    CDcState saved(dc); // the mode and colour go back as the control had them
+    const CDC view(dc);
+    SavedDC saved(view); // the font, mode and colour go back as the control had them
 
     ::FillRect(dc, &label, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
     // While something is dragged over the tree only the drop target has a box.
