@@ -1,14 +1,31 @@
 #include "framework/Dialog.h"
 
-#include <cwchar>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cwchar>
 
 void CDataExchange::Fail(int controlId)
 {
     m_bFailed = true;
     if (HWND control = m_pDlg->GetDlgItem(controlId))
         ::SetFocus(control);
+    throw Failure{};
+}
+
+void CDataExchange::Prompt(UINT textId)
+{
+    const wchar_t* text = nullptr;
+    const int length = ::LoadStringW(::GetModuleHandleW(nullptr), textId, reinterpret_cast<LPWSTR>(&text), 0);
+    if (length <= 0)
+        return;
+    wchar_t path[MAX_PATH]{};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring caption(path);
+    caption.erase(0, caption.find_last_of(L'\\') + 1);
+    caption.erase(std::min(caption.find_last_of(L'.'), caption.size()));
+    ::MessageBoxW(m_pDlg->m_hWnd, std::wstring(text, static_cast<size_t>(length)).c_str(), caption.c_str(),
+                  MB_OK | MB_ICONEXCLAMATION);
 }
 
 void DDX_Control(CDataExchange* pDX, int id, CWnd& control)
@@ -49,8 +66,8 @@ void DDX_Text(CDataExchange* pDX, int id, int& value)
         ++end;
     if (end == begin || !end || *end != L'\0' || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX)
     {
+        pDX->Prompt(IDP_PARSE_INT);
         pDX->Fail(id);
-        return;
     }
     value = static_cast<int>(parsed);
 }
@@ -61,9 +78,11 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
         return FALSE;
     m_nIDTemplate = templateId;
     m_bModal = false;
+    CreationBinding binding(this);
+    if (!binding)
+        return FALSE;
     HWND hwnd = ::CreateDialogParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId),
-                                     parent ? parent->m_hWnd : nullptr, &CDialog::DialogProc,
-                                     reinterpret_cast<LPARAM>(this));
+                                     parent ? parent->m_hWnd : nullptr, &CDialog::DialogProc, 0);
     return hwnd != nullptr;
 }
 
@@ -71,10 +90,13 @@ INT_PTR CDialog::DoModal()
 {
     if (m_hWnd)
         return -1;
+    CreationBinding binding(this);
+    if (!binding)
+        return -1;
     m_bModal = true;
-    const INT_PTR result = ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_nIDTemplate),
-                                             m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr,
-                                             &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+    const INT_PTR result =
+        ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_nIDTemplate),
+                          m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr, &CDialog::DialogProc, 0);
     m_bModal = false;
     return result;
 }
@@ -100,7 +122,7 @@ BOOL CDialog::UpdateData(BOOL saveAndValidate)
     {
         return FALSE;
     }
-    return !dx.m_bFailed;
+    return TRUE;
 }
 
 BOOL CDialog::OnInitDialog()
@@ -145,48 +167,10 @@ LRESULT CDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     return CWnd::WindowProc(msg, wParam, lParam);
 }
 
-// The dialog manager supplies the default handling; telling it "not handled" lets it run.
-LRESULT CDialog::DefWindowProc(UINT, WPARAM, LPARAM)
+// The dialog's window is bound to its object from its first message on, and its messages reach the
+// object through that binding; the dialog manager's default handling is the class procedure behind
+// it. So the dialog procedure only ever answers "not handled", which lets that default handling run.
+INT_PTR CALLBACK CDialog::DialogProc(HWND, UINT, WPARAM, LPARAM)
 {
-    return 0;
-}
-
-INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    CDialog* dialog = nullptr;
-    if (msg == WM_INITDIALOG)
-    {
-        dialog = reinterpret_cast<CDialog*>(lParam);
-        dialog->Bind(hwnd);
-    }
-    else
-        dialog = static_cast<CDialog*>(FromHandlePermanent(hwnd));
-    if (!dialog)
-        return FALSE;
-
-    RoutedMessage routed{msg, wParam, lParam, false};
-    const LRESULT result = dialog->Route(routed);
-    if (routed.defaulted)
-        return FALSE;
-    switch (msg)
-    {
-    // These answer through the procedure's own result, not DWLP_MSGRESULT.
-    case WM_INITDIALOG:
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-    case WM_COMPAREITEM:
-    case WM_VKEYTOITEM:
-    case WM_CHARTOITEM:
-    case WM_QUERYDRAGICON:
-        return static_cast<INT_PTR>(result);
-    default:
-        if (::IsWindow(hwnd))
-            ::SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, result);
-        return TRUE;
-    }
+    return FALSE;
 }

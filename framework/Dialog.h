@@ -2,6 +2,7 @@
 // CDialog: a dialog from a resource template, run modeless (Create) or modal (DoModal).
 // Both initialise through OnInitDialog and exchange data through DoDataExchange; they differ only in
 // how they end: a modal run returns EndDialog's result, a modeless dialog destroys its window.
+#include "framework/FrameworkIds.h"
 #include "framework/Wnd.h"
 
 #include <string>
@@ -18,15 +19,24 @@ public:
     CDialog* m_pDlg;
     // TRUE: controls to members; FALSE: members to controls.
     BOOL m_bSaveAndValidate;
-    // Set by a failed conversion; the control is given the focus and UpdateData returns FALSE.
     bool m_bFailed = false;
-    void Fail(int controlId);
+
+    // Ends the exchange where it stands: the control gets the focus, no later exchange step runs, and
+    // UpdateData returns FALSE. A step that fails has told the user why before it calls this.
+    [[noreturn]] void Fail(int controlId);
+    // Shows one of the framework's prompts (FrameworkIds.h), a text of the application's resources;
+    // nothing when the application has not supplied it.
+    void Prompt(UINT textId);
+
+    struct Failure
+    {
+    };
 };
 
 // Binds a child control to its wrapper, routing its messages through the wrapper.
 void DDX_Control(CDataExchange* pDX, int id, CWnd& control);
 void DDX_Text(CDataExchange* pDX, int id, std::wstring& value);
-// A signed decimal integer; anything else fails the exchange.
+// A signed decimal integer; anything else prompts IDP_PARSE_INT and fails the exchange.
 void DDX_Text(CDataExchange* pDX, int id, int& value);
 
 class CDialog : public CWnd
@@ -58,7 +68,6 @@ protected:
 
     BOOL OnCommand(WORD id, WORD code, HWND control) override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
-    LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     CWnd* m_pParentWnd;
 

@@ -8,24 +8,9 @@ namespace
 {
 const wchar_t kObjectProp[] = L"Kestrane.CWnd";
 const wchar_t kDefaultClass[] = L"KestraneWnd";
-
-// CreateEx binds its object to the first window the thread creates next. A CBT hook sees that
-// window before its first message, whatever its class, so WM_NCCREATE and WM_CREATE are routed too.
-struct CreationHook
-{
-    CWnd* wnd;
-    HHOOK hook;
-};
-thread_local CreationHook* g_pendingCreation = nullptr;
-
-LRESULT CALLBACK CreationHookProc(int code, WPARAM wParam, LPARAM lParam)
-{
-    CreationHook* pending = g_pendingCreation;
-    if (code == HCBT_CREATEWND && pending && pending->wnd)
-        std::exchange(pending->wnd, nullptr)->SubclassWindow(reinterpret_cast<HWND>(wParam));
-    return ::CallNextHookEx(nullptr, code, wParam, lParam);
-}
 } // namespace
+
+thread_local CWnd::CreationBinding* CWnd::CreationBinding::s_pPending = nullptr;
 
 CWnd::~CWnd()
 {
@@ -59,20 +44,40 @@ LPCWSTR CWnd::DefaultClassName()
     return atom ? kDefaultClass : nullptr;
 }
 
+// A CBT hook sees the window before its first message, whatever its class, so WM_NCCREATE and
+// WM_CREATE are routed too.
+CWnd::CreationBinding::CreationBinding(CWnd* wnd)
+    : m_pWnd(wnd),
+      m_hHook(::SetWindowsHookExW(WH_CBT, &CreationBinding::HookProc, nullptr, ::GetCurrentThreadId())),
+      m_pOuter(std::exchange(s_pPending, this))
+{
+}
+
+CWnd::CreationBinding::~CreationBinding()
+{
+    s_pPending = m_pOuter;
+    if (m_hHook)
+        ::UnhookWindowsHookEx(m_hHook);
+}
+
+LRESULT CALLBACK CWnd::CreationBinding::HookProc(int code, WPARAM wParam, LPARAM lParam)
+{
+    CreationBinding* pending = s_pPending;
+    if (code == HCBT_CREATEWND && pending && pending->m_pWnd)
+        std::exchange(pending->m_pWnd, nullptr)->SubclassWindow(reinterpret_cast<HWND>(wParam));
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, int cx,
                     int cy, HWND parent, HMENU menuOrId)
 {
     if (m_hWnd || !className)
         return FALSE;
-    CreationHook creation{this,
-                          ::SetWindowsHookExW(WH_CBT, &CreationHookProc, nullptr, ::GetCurrentThreadId())};
-    if (!creation.hook)
+    CreationBinding binding(this);
+    if (!binding)
         return FALSE;
-    CreationHook* outer = std::exchange(g_pendingCreation, &creation);
     HWND hwnd = ::CreateWindowExW(exStyle, className, title, style, x, y, cx, cy, parent, menuOrId,
                                   ::GetModuleHandleW(nullptr), nullptr);
-    g_pendingCreation = outer;
-    ::UnhookWindowsHookEx(creation.hook);
     if (!hwnd)
     {
         m_hWnd = nullptr; // WM_NCDESTROY of a failed creation already unbound it

@@ -104,6 +104,25 @@ protected:
     // Hands a child's message back to the child's object; TRUE when the child handled it.
     BOOL ReflectToChild(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
+    // Binds the object to the next window that this thread creates, from that window's first message
+    // on, while the binding lives.
+    class CreationBinding
+    {
+    public:
+        explicit CreationBinding(CWnd* wnd);
+        ~CreationBinding();
+        CreationBinding(const CreationBinding&) = delete;
+        CreationBinding& operator=(const CreationBinding&) = delete;
+        explicit operator bool() const { return m_hHook != nullptr; }
+
+    private:
+        static LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam);
+        static thread_local CreationBinding* s_pPending;
+        CWnd* m_pWnd;
+        HHOOK m_hHook;
+        CreationBinding* m_pOuter;
+    };
+
 private:
     static LRESULT CALLBACK BoundProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     void Unbind();
