@@ -12,3 +12,7 @@ CASHost* FindHostIn(const HostMap& hosts, int32_t hostId);
 // The first host whose link number is the one given; null when none has it, and always for a
 // number that is no link (0 or less).
 CASHost* FindHostByLinkIn(const HostMap& hosts, int32_t linkNo);
+// The id for a new host: one above the last one given out, so ids are not given twice while the
+// application runs; once the last id is the largest there is, the lowest id not below 0 that no host
+// holds.
+int32_t NextHostId(const HostMap& hosts, int32_t lastHostId);
