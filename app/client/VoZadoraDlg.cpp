@@ -20,8 +20,11 @@ ComPtr<IDispatch> CreateVoZadoraControl()
     return control;
 }
 
+ComPtr<IDispatch> (*g_pfnCreateClientControl)() = &CreateVoZadoraControl;
+
 CVoZadoraDlg::CVoZadoraDlg(CVoZadoraCallback* callback)
-    : CDialog(IDD_VOZADORA_DIALOG), m_pCallback(callback), m_factory(&CreateVoZadoraControl)
+    : CDialog(IDD_VOZADORA_DIALOG), m_pCallback(callback),
+      m_factory([] { return g_pfnCreateClientControl(); })
 {
 }
 

@@ -59,3 +59,6 @@ private:
 
 // The control's class id through CoCreateInstance.
 ComPtr<IDispatch> CreateVoZadoraControl();
+// What a control host uses when it is given no factory of its own: CreateVoZadoraControl. Tests that
+// start the whole application put a stand-in control here before it starts.
+extern ComPtr<IDispatch> (*g_pfnCreateClientControl)();

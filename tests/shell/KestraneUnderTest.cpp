@@ -2,13 +2,17 @@
 // process tests need from outside:
 //   KESTRANE_TEST_ADMIN=0|1         the administrator-rights answer (unset: the real one)
 //   KESTRANE_TEST_LANGUAGE=0x0401   the system language (unset: the real one)
+//   KESTRANE_TEST_FAKE_CONTROL=1    the main dialog hosts the tests' stand-in control (unset: the
+//                                   client control by its class id)
 // and, at the end of every run, one line "<argument text>|<start-minimised flag>" appended (UTF-8) to
 // KestraneUnderTest.report beside the executable. The report is a file rather than an environment
 // setting because a relaunched process may be started by the agent service, outside the test's
 // environment.
+#include "client/VoZadoraDlg.h"
 #include "shell/Seams.h"
 #include "shell/StartupState.h"
 #include "shell/VOZadoraTestApp.h"
+#include "tests/support/FakeControl.h"
 #include "text/StringTable.h"
 
 #include <windows.h>
@@ -34,6 +38,12 @@ LANGID LanguageFromEnvironment()
     return static_cast<LANGID>(std::wcstoul(Environment(L"KESTRANE_TEST_LANGUAGE").c_str(), nullptr, 16));
 }
 
+ComPtr<IDispatch> FakeClientControl()
+{
+    ComPtr<FakeControl> fake = FakeControl::Make();
+    return ComPtr<IDispatch>(static_cast<IDispatch*>(fake.get()));
+}
+
 // Built before the application's objects, so start-up sees the seams already set.
 struct EnvironmentSeams
 {
@@ -43,6 +53,8 @@ struct EnvironmentSeams
             g_pfnHasAdminRights = &AdminRightsFromEnvironment;
         if (!Environment(L"KESTRANE_TEST_LANGUAGE").empty())
             g_pfnSystemLanguage = &LanguageFromEnvironment;
+        if (Environment(L"KESTRANE_TEST_FAKE_CONTROL") == L"1")
+            g_pfnCreateClientControl = &FakeClientControl;
     }
 } environmentSeams;
 

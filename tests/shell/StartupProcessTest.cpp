@@ -94,9 +94,11 @@ protected:
         ::DeleteFileW(ReportFile().c_str());
         ::SetEnvironmentVariableW(L"KESTRANE_TEST_ADMIN", nullptr);
         ::SetEnvironmentVariableW(L"KESTRANE_TEST_LANGUAGE", nullptr);
+        ::SetEnvironmentVariableW(L"KESTRANE_TEST_FAKE_CONTROL", L"1");
     }
     void TearDown() override
     {
+        ::SetEnvironmentVariableW(L"KESTRANE_TEST_FAKE_CONTROL", nullptr);
         CloseRunningInstance();
         SetAutoStart(FALSE);
         ::DeleteFileW(ReportFile().c_str());
@@ -190,11 +192,39 @@ TEST_F(StartupProcess, RightToLeftLanguageMirrorsTheProcessWindows)
     }
 }
 
+// The main dialog of a running instance: the dialog window its frame owns.
+struct OwnedDialogSearch
+{
+    HWND frame;
+    HWND dialog;
+};
+
+BOOL CALLBACK MatchOwnedDialog(HWND window, LPARAM param)
+{
+    auto* search = reinterpret_cast<OwnedDialogSearch*>(param);
+    wchar_t name[16]{};
+    ::GetClassNameW(window, name, 16);
+    if (::GetWindow(window, GW_OWNER) != search->frame || lstrcmpW(name, L"#32770") != 0)
+        return TRUE;
+    search->dialog = window;
+    return FALSE;
+}
+
+HWND MainDialogOf(HWND frame)
+{
+    OwnedDialogSearch search{frame, nullptr};
+    ::EnumWindows(&MatchOwnedDialog, reinterpret_cast<LPARAM>(&search));
+    return search.dialog;
+}
+
 TEST_F(StartupProcess, SecondStartHandsOverAndEnds)
 {
     KernelHandle first = Start(L"/minimize");
     HWND frame = WaitForFrame();
     ASSERT_NE(frame, nullptr);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (dialog = MainDialogOf(frame)) != nullptr; }));
+    EXPECT_FALSE(::IsWindowVisible(dialog));
     SetRunValue(L"kept");
 
     KernelHandle second = Start(L"");
@@ -202,8 +232,16 @@ TEST_F(StartupProcess, SecondStartHandsOverAndEnds)
     EXPECT_EQ(::WaitForSingleObject(first.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
         << "the first one still runs";
     EXPECT_EQ(::FindWindowW(nullptr, kMainFrameTitle), frame);
+    EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(dialog) != 0; })) << "its main dialog is shown";
     EXPECT_FALSE(::IsWindowVisible(frame)) << "the frame itself is never shown";
     EXPECT_EQ(RunValue(), L"kept") << "the hand-over leaves the autostart value alone";
+
+    // Hidden again by its close box, the dialog is the pop-up that the next hand-over shows.
+    ::PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindowVisible(dialog); }));
+    KernelHandle third = Start(L"");
+    EXPECT_EQ(WaitForExit(third.get()), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(dialog) != 0; }));
 }
 
 TEST_F(StartupProcess, UninstallWithoutInstanceDeletesTheAutostartValue)
