@@ -14,12 +14,6 @@ const wchar_t kFallbackLanguage[] = L"EN";
 // A text longer than this arrives cut to one character less.
 constexpr DWORD kTextBuffer = 1024;
 
-void ReplaceAll(std::wstring& text, std::wstring_view from, std::wstring_view to)
-{
-    for (size_t pos = text.find(from); pos != std::wstring::npos; pos = text.find(from, pos + to.size()))
-        text.replace(pos, from.size(), to);
-}
-
 std::wstring ReadProfileString(LPCWSTR section, LPCWSTR key, LPCWSTR fallback, DWORD size,
                                const std::wstring& file)
 {
@@ -71,23 +65,10 @@ std::wstring CStringTable::ReadText(LPCWSTR key) const
     return text;
 }
 
-std::wstring UnescapeText(std::wstring text)
-{
-    ReplaceAll(text, L"\\\\", L"\\");
-    ReplaceAll(text, L"\\t", L"\t");
-    ReplaceAll(text, L"\\r", L"\r");
-    ReplaceAll(text, L"\\n", L"\n");
-    return text;
-}
-
 std::wstring CStringTable::FormatArgs(LPCWSTR key, std::span<const CFormatArg> args)
 {
     const CStringTable* table = Current();
-    if (!table)
-        return {};
-    const std::wstring text = UnescapeText(table->ReadText(key));
-    std::wstring formatted;
-    return FormatText(text, args, formatted) ? formatted : text;
+    return table ? FormatTableText(table->ReadText(key), args) : std::wstring();
 }
 
 void CStringTable::SetDlgItemTextArgs(HWND dialog, int id, LPCWSTR key, std::span<const CFormatArg> args)

@@ -59,7 +59,3 @@ private:
     int m_nRightToLeft = 0;
     CStringTable* m_pPrevious;
 };
-
-// Replaces, one after the other over the whole text: two backslashes by one, then backslash t, r and n
-// by tab, carriage return and line feed. So two backslashes followed by n end up as a line feed.
-std::wstring UnescapeText(std::wstring text);

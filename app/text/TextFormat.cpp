@@ -1,9 +1,16 @@
 #include "text/TextFormat.h"
 
 #include <cwctype>
+#include <string_view>
 
 namespace
 {
+void ReplaceAll(std::wstring& text, std::wstring_view from, std::wstring_view to)
+{
+    for (size_t pos = text.find(from); pos != std::wstring::npos; pos = text.find(from, pos + to.size()))
+        text.replace(pos, from.size(), to);
+}
+
 // Widths and precisions beyond this are refused rather than allowed to build huge texts.
 constexpr int kMaxField = 1024;
 
@@ -192,4 +199,20 @@ bool FormatText(const std::wstring& format, std::span<const CFormatArg> args, st
             out += FormatInteger(arg.Value(), d);
     }
     return true;
+}
+
+std::wstring UnescapeText(std::wstring text)
+{
+    ReplaceAll(text, L"\\\\", L"\\");
+    ReplaceAll(text, L"\\t", L"\t");
+    ReplaceAll(text, L"\\r", L"\r");
+    ReplaceAll(text, L"\\n", L"\n");
+    return text;
+}
+
+std::wstring FormatTableText(const std::wstring& raw, std::span<const CFormatArg> args)
+{
+    const std::wstring text = UnescapeText(raw);
+    std::wstring formatted;
+    return FormatText(text, args, formatted) ? formatted : text;
 }

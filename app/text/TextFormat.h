@@ -1,8 +1,8 @@
 #pragma once
-// printf-style formatting of texts that come from a file, over arguments whose types are known.
-// The text decides which directives it holds, so no directive may read an argument the caller did not
-// give or read one as another type: the arguments are typed values, never a C variadic list.
-#include <windows.h>
+// How a text from the string-table file becomes the text shown: its escapes replaced, then formatted
+// printf-style over arguments whose types are known. The text decides which directives it holds, so
+// no directive may read an argument the caller did not give or read one as another type: the
+// arguments are typed values, never a C variadic list. Portable: no Windows headers.
 #include <span>
 #include <string>
 
@@ -33,3 +33,11 @@ private:
 // unspecified, on an invalid directive: an unknown or incomplete one, or one whose argument has the
 // other type.
 bool FormatText(const std::wstring& format, std::span<const CFormatArg> args, std::wstring& out);
+
+// Replaces, one after the other over the whole text: two backslashes by one, then backslash t, r and n
+// by tab, carriage return and line feed. So two backslashes followed by n end up as a line feed.
+std::wstring UnescapeText(std::wstring text);
+
+// The text as shown: unescaped, then formatted with the arguments; the unescaped text as it stands when
+// a directive is invalid.
+std::wstring FormatTableText(const std::wstring& raw, std::span<const CFormatArg> args);
