@@ -1,6 +1,5 @@
 #include "text/TextFormat.h"
 
-#include <cwctype>
 #include <string_view>
 
 namespace
@@ -19,14 +18,22 @@ struct Directive
     bool leftAlign = false, plus = false, blank = false, alternate = false, zeroPad = false;
     int width = -1;
     int precision = -1;
+    bool narrow = false; // h: the value is a short
     wchar_t conversion = 0;
 };
+
+// printf reads widths and precisions in ASCII digits only. The C library's iswdigit also accepts other
+// scripts' digits and superscripts, which would turn "%²d" into a width of 130.
+bool IsDigit(wchar_t c)
+{
+    return c >= L'0' && c <= L'9';
+}
 
 // Reads a decimal field; false when it is longer than kMaxField allows.
 bool ReadNumber(const std::wstring& text, size_t& pos, int& value)
 {
     value = 0;
-    while (pos < text.size() && std::iswdigit(text[pos]))
+    while (pos < text.size() && IsDigit(text[pos]))
     {
         value = value * 10 + (text[pos++] - L'0');
         if (value > kMaxField)
@@ -54,7 +61,7 @@ bool ParseDirective(const std::wstring& text, size_t& pos, Directive& d)
         else
             break;
     }
-    if (pos < text.size() && std::iswdigit(text[pos]) && !ReadNumber(text, pos, d.width))
+    if (pos < text.size() && IsDigit(text[pos]) && !ReadNumber(text, pos, d.width))
         return false;
     if (pos < text.size() && text[pos] == L'.')
     {
@@ -62,10 +69,9 @@ bool ParseDirective(const std::wstring& text, size_t& pos, Directive& d)
         if (!ReadNumber(text, pos, d.precision))
             return false;
     }
-    bool narrow = false;
     if (pos < text.size() && text[pos] == L'h')
     {
-        narrow = true;
+        d.narrow = true;
         ++pos;
     }
     else if (pos < text.size() && text[pos] == L'l')
@@ -85,10 +91,10 @@ bool ParseDirective(const std::wstring& text, size_t& pos, Directive& d)
     case L'x':
     case L'X':
     case L'o':
-    case L'c':
         return true;
+    case L'c':
     case L's':
-        return !narrow; // %hs names an 8-bit string, which no caller passes
+        return !d.narrow; // %hc and %hs name 8-bit text, which no caller passes
     default:
         return false;
     }
@@ -124,7 +130,7 @@ std::wstring FormatInteger(long long value, const Directive& d)
     std::wstring digits;
     if (d.conversion == L'd' || d.conversion == L'i')
     {
-        const int v = static_cast<int>(value);
+        const int v = d.narrow ? static_cast<short>(value) : static_cast<int>(value);
         if (v < 0)
             sign = L"-";
         else if (d.plus)
@@ -137,13 +143,14 @@ std::wstring FormatInteger(long long value, const Directive& d)
     }
     else
     {
-        const unsigned v = static_cast<unsigned>(value);
+        const unsigned v = d.narrow ? static_cast<unsigned short>(value) : static_cast<unsigned>(value);
         const unsigned base = d.conversion == L'o' ? 8 : d.conversion == L'u' ? 10 : 16;
         digits = Digits(v, base, d.conversion == L'X');
         if (d.alternate && v != 0 && base == 16)
             sign = d.conversion == L'X' ? L"0X" : L"0x";
     }
-    if (d.precision == 0 && value == 0)
+    // A precision of 0 prints nothing for the value 0 as it is formatted (a short of 65536 too).
+    if (d.precision == 0 && digits == L"0")
         digits.clear();
     else if (d.precision > 0 && digits.size() < static_cast<size_t>(d.precision))
         digits.insert(0, static_cast<size_t>(d.precision) - digits.size(), L'0');

@@ -28,10 +28,10 @@ private:
 };
 
 // Formats with the wide rules: %s a wide string, %d/%i/%u/%x/%X/%o/%c an integer, %% a percent sign;
-// flags (- + blank # 0), a width and a precision as decimal numbers, and the length letters h, l, ll.
-// A directive past the last argument stays in the result as written. Returns false, leaving `out`
-// unspecified, on an invalid directive: an unknown or incomplete one, or one whose argument has the
-// other type.
+// flags (- + blank # 0), a width and a precision in ASCII digits, and the length letters h (the value
+// as a short), l and ll (the 32-bit value, as every argument is). A directive past the last argument
+// stays in the result as written. Returns false, leaving `out` unspecified, on an invalid directive:
+// an unknown or incomplete one, %hs or %hc (8-bit text), or one whose argument has the other type.
 bool FormatText(const std::wstring& format, std::span<const CFormatArg> args, std::wstring& out);
 
 // Replaces, one after the other over the whole text: two backslashes by one, then backslash t, r and n

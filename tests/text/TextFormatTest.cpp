@@ -44,6 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{L"%05d|%-4d|%+d|% d|%i", {-42, 7, 3, 3, -1}, true, L"-0042|7   |+3| 3|-1"},
         FormatCase{L"%x|%X|%#x|%o|%u|%c", {255, 255, 255, 8, -1, 65}, true, L"ff|FF|0xff|10|4294967295|A"},
         FormatCase{L"%ld %lld %hd", {1, 2, 3}, true, L"1 2 3"},
+        // h formats the value as a short, as printf does.
+        FormatCase{
+            L"%hd|%hu|%hx|%.0hd|%.0d", {70000, -1, 0x12345, 65536, 65536}, true, L"4464|65535|2345||65536"},
         FormatCase{L"%#o|%#o|%#.0o|%#.3o", {0, 8, 0, 8}, true, L"0|010|0|010"},
         FormatCase{L"%s", {static_cast<const wchar_t*>(nullptr)}, true, L"(null)"},
         // More directives than arguments: the rest stay as written, nothing is read.
@@ -53,6 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{L"50%", {}, false, nullptr}, FormatCase{L"%q", {1}, false, nullptr},
         FormatCase{L"%n", {1}, false, nullptr}, FormatCase{L"%p", {1}, false, nullptr},
         FormatCase{L"%*d", {1, 2}, false, nullptr}, FormatCase{L"%1$s", {kName}, false, nullptr},
-        FormatCase{L"%hs", {kName}, false, nullptr}, FormatCase{L"%d", {kName}, false, nullptr},
-        FormatCase{L"%s", {7}, false, nullptr}, FormatCase{L"%99999999d", {1}, false, nullptr}));
+        FormatCase{L"%hs", {kName}, false, nullptr}, FormatCase{L"%hc", {65}, false, nullptr},
+        FormatCase{L"%d", {kName}, false, nullptr}, FormatCase{L"%s", {7}, false, nullptr},
+        FormatCase{L"%99999999d", {1}, false, nullptr},
+        // Widths and precisions are ASCII digits: a superscript is no digit, whatever iswdigit says.
+        FormatCase{L"%²d", {5}, false, nullptr}, FormatCase{L"%5.¹d", {5}, false, nullptr}));
 } // namespace
