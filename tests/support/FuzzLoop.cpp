@@ -2,15 +2,18 @@
 // calls Win32 or depends on a 16-bit wchar_t. It has no coverage guidance, so the corpus and the
 // dictionary carry the structure of the inputs; the seed and the input count make a run replayable.
 //
-//   <target> [--seed N] [--inputs N] [--seconds N] [--max-len N] [--dict FILE] [--found DIR] FOLDER...
+//   <target> [--seed N] [--inputs N] [--seconds N] [--max-len N] [--timeout N] [--dict FILE] [--found DIR]
+//            FOLDER...
 //       runs every file of the corpus folders, then mutants of them, until a bound is reached
 //   <target> FILE...
 //       runs these inputs once each (a found input, to replay it)
 //
 // A target reports a broken property by aborting. Then, and on a crash, the input is written to the
-// found folder as crash-<seed>-<number> and the process ends with 1.
+// found folder as crash-<seed>-<number> and the process ends with 1; an input that runs longer than
+// the timeout (10 s unless given) is written as timeout-<seed>-<number>.
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -21,6 +24,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -37,6 +41,7 @@ struct Options
     std::uint64_t inputs = UINT64_MAX;
     double seconds = 0; // 0: no time bound
     std::size_t maxLen = 4096;
+    unsigned timeout = 10;
     std::string dictionary;
     std::string found = ".";
     std::vector<std::string> paths;
@@ -46,13 +51,15 @@ struct Options
 const Bytes* g_current = nullptr;
 std::uint64_t g_seed = 0;
 std::uint64_t g_number = 0;
+std::atomic<std::uint64_t> g_running{0}; // the number of the input running plus one; 0 between inputs
 std::string g_found;
 
-void KeepCurrentInput()
+void KeepCurrentInput(const char* kind = "crash")
 {
     if (!g_current)
         return;
-    const std::string name = g_found + "/crash-" + std::to_string(g_seed) + "-" + std::to_string(g_number);
+    const std::string name =
+        g_found + "/" + kind + "-" + std::to_string(g_seed) + "-" + std::to_string(g_number);
     std::ofstream(name, std::ios::binary)
         .write(reinterpret_cast<const char*>(g_current->data()),
                static_cast<std::streamsize>(g_current->size()));
@@ -73,6 +80,26 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS* exception)
     std::fprintf(stderr, "exception 0x%08lx\n", exception->ExceptionRecord->ExceptionCode);
     KeepCurrentInput();
     std::_Exit(1);
+}
+
+// Keeps an input that runs longer than the limit, as libFuzzer's -timeout does, and ends the run.
+void Watch(unsigned limitSeconds)
+{
+    std::uint64_t seen = 0;
+    unsigned seconds = 0;
+    for (;;)
+    {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const std::uint64_t running = g_running.load();
+        seconds = running != 0 && running == seen ? seconds + 1 : 0;
+        seen = running;
+        if (seconds >= limitSeconds)
+        {
+            std::fprintf(stderr, "an input ran longer than %u s\n", limitSeconds);
+            KeepCurrentInput("timeout");
+            std::_Exit(1);
+        }
+    }
 }
 
 Bytes ReadFile(const fs::path& path)
@@ -260,6 +287,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.seconds = std::strtod(argv[++i], nullptr);
         else if (arg == "--max-len" && hasValue)
             options.maxLen = std::strtoull(argv[++i], nullptr, 10);
+        else if (arg == "--timeout" && hasValue)
+            options.timeout = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
         else if (arg == "--dict" && hasValue)
             options.dictionary = argv[++i];
         else if (arg == "--found" && hasValue)
@@ -276,7 +305,9 @@ void Run(const Bytes& input, std::uint64_t number)
 {
     g_current = &input;
     g_number = number;
+    g_running = number + 1;
     LLVMFuzzerTestOneInput(input.data(), input.size());
+    g_running = 0;
     g_current = nullptr;
 }
 } // namespace
@@ -286,10 +317,11 @@ int main(int argc, char** argv)
     Options options;
     if (!ParseOptions(argc, argv, options))
     {
-        std::fprintf(stderr,
-                     "usage: %s [--seed N] [--inputs N] [--seconds N] [--max-len N] [--dict FILE] "
-                     "[--found DIR] FOLDER... | FILE...\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s [--seed N] [--inputs N] [--seconds N] [--max-len N] [--timeout N] [--dict FILE] "
+            "[--found DIR] FOLDER... | FILE...\n",
+            argv[0]);
         return 2;
     }
     if (!options.seeded)
@@ -302,6 +334,8 @@ int main(int argc, char** argv)
     ::SetUnhandledExceptionFilter(OnCrash);
     // A crash must end the run at once, not open a dialog.
     ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    if (options.timeout > 0)
+        std::thread(Watch, options.timeout).detach();
 
     std::vector<Bytes> corpus;
     bool replay = false;
