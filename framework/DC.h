@@ -94,6 +94,21 @@ private:
     HWND m_hWnd;
 };
 
+// The context of a window's client area, taken from the window and given back with its object.
+class CClientDC : public CDC
+{
+public:
+    explicit CClientDC(HWND hwnd) : m_hWnd(hwnd) { m_hDC = ::GetDC(hwnd); }
+    ~CClientDC() override
+    {
+        if (m_hDC)
+            ::ReleaseDC(m_hWnd, m_hDC);
+    }
+
+private:
+    HWND m_hWnd;
+};
+
 // Selects an object into a context for as long as it lives, then puts the previous one back.
 class SelectedObject
 {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cwchar>
+#include <vector>
 
 void CDataExchange::Fail(int controlId)
 {
@@ -72,17 +74,48 @@ void DDX_Text(CDataExchange* pDX, int id, int& value)
     value = static_cast<int>(parsed);
 }
 
-BOOL CDialog::Create(UINT templateId, CWnd* parent)
+namespace
+{
+// A copy of the template resource with extended styles added; empty when there is no such template.
+std::vector<BYTE> LoadTemplate(UINT templateId, DWORD addExStyle)
+{
+    HMODULE module = ::GetModuleHandleW(nullptr);
+    HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(templateId), MAKEINTRESOURCEW(5)); // RT_DIALOG
+    HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
+    const auto* bytes = loaded ? static_cast<const BYTE*>(::LockResource(loaded)) : nullptr;
+    const DWORD size = found ? ::SizeofResource(module, found) : 0;
+    if (!bytes || size < sizeof(DLGTEMPLATE))
+        return {};
+    std::vector<BYTE> copy(bytes, bytes + size);
+    // An extended template starts with version 1 and signature 0xFFFF; its extended style follows the
+    // help id. A plain one holds it after the style.
+    WORD version = 0, signature = 0;
+    std::memcpy(&version, copy.data(), sizeof version);
+    std::memcpy(&signature, copy.data() + 2, sizeof signature);
+    const size_t offset = version == 1 && signature == 0xFFFF ? 8 : 4;
+    DWORD exStyle = 0;
+    std::memcpy(&exStyle, copy.data() + offset, sizeof exStyle);
+    exStyle |= addExStyle;
+    std::memcpy(copy.data() + offset, &exStyle, sizeof exStyle);
+    return copy;
+}
+} // namespace
+
+BOOL CDialog::Create(UINT templateId, CWnd* parent, DWORD addExStyle)
 {
     if (m_hWnd)
         return FALSE;
     m_nIDTemplate = templateId;
     m_bModal = false;
+    const std::vector<BYTE> dialogTemplate = LoadTemplate(templateId, addExStyle);
+    if (dialogTemplate.empty())
+        return FALSE;
     CreationBinding binding(this);
     if (!binding)
         return FALSE;
-    HWND hwnd = ::CreateDialogParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId),
-                                     parent ? parent->m_hWnd : nullptr, &CDialog::DialogProc, 0);
+    HWND hwnd = ::CreateDialogIndirectParamW(::GetModuleHandleW(nullptr),
+                                             reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
+                                             parent ? parent->m_hWnd : nullptr, &CDialog::DialogProc, 0);
     return hwnd != nullptr;
 }
 
@@ -123,6 +156,11 @@ BOOL CDialog::UpdateData(BOOL saveAndValidate)
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL CDialog::PreTranslateMessage(MSG* msg)
+{
+    return msg && m_hWnd && ::IsDialogMessageW(m_hWnd, msg);
 }
 
 BOOL CDialog::OnInitDialog()

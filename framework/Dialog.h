@@ -47,14 +47,18 @@ public:
     {
     }
 
-    // Modeless.
-    BOOL Create(UINT templateId, CWnd* parent = nullptr);
+    // Modeless. The extended styles are added to the template's own, before any control exists (so
+    // WS_EX_LAYOUTRTL mirrors the controls too).
+    BOOL Create(UINT templateId, CWnd* parent = nullptr, DWORD addExStyle = 0);
     BOOL Create(CWnd* parent = nullptr) { return Create(m_nIDTemplate, parent ? parent : m_pParentWnd); }
     // Modal: returns the EndDialog result, or -1 when the dialog could not be created.
     INT_PTR DoModal();
     void EndDialog(int result);
 
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
+
+    // The dialog's keyboard navigation (IsDialogMessage) for the messages of its windows.
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     UINT m_nIDTemplate;
 

@@ -6,16 +6,28 @@ namespace
 CWinApp* g_current = nullptr;
 
 // Keyboard navigation of modeless dialogs needs IsDialogMessage in the loop.
-bool IsDialogNavigation(MSG& msg)
+bool IsDialogNavigation(HWND root, MSG& msg)
 {
-    HWND root = ::GetAncestor(msg.hwnd, GA_ROOT);
-    if (!root)
-        return false;
     wchar_t className[8]{};
     ::GetClassNameW(root, className, 8);
     return lstrcmpW(className, L"#32770") == 0 && ::IsDialogMessageW(root, &msg);
 }
 } // namespace
+
+BOOL PreTranslateThroughWindows(MSG& msg)
+{
+    HWND root = msg.hwnd ? ::GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    if (!root)
+        return FALSE;
+    for (HWND hwnd = msg.hwnd; hwnd; hwnd = hwnd == root ? nullptr : ::GetParent(hwnd))
+    {
+        CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
+        if (wnd && wnd->PreTranslateMessage(&msg))
+            return TRUE;
+    }
+    // A bound dialog had its say above; its object decides about its navigation.
+    return !CWnd::FromHandlePermanent(root) && IsDialogNavigation(root, msg);
+}
 
 CWinApp::CWinApp() : m_pPrevious(g_current)
 {
@@ -41,7 +53,7 @@ int CWinApp::Run()
         const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0 || got == -1)
             break;
-        if (IsDialogNavigation(msg))
+        if (PreTranslateThroughWindows(msg))
             continue;
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);

@@ -33,3 +33,8 @@ private:
 
 // InitInstance, then Run when it succeeded, then ExitInstance, whose result is returned.
 int RunApplication();
+
+// The loop's step before a message is dispatched: each window from the message's own up to its
+// top-level window may take it (CWnd::PreTranslateMessage); a top-level dialog without an object gets
+// its keyboard navigation. TRUE when the message was taken.
+BOOL PreTranslateThroughWindows(MSG& msg);

@@ -32,6 +32,11 @@ public:
 
     BOOL DestroyWindow();
 
+    // A message of this thread's loop, before it is translated and dispatched: the loop offers it to
+    // the window it is for and then to each parent up to the top-level window. Return TRUE when the
+    // message was dealt with and must not be dispatched.
+    virtual BOOL PreTranslateMessage(MSG*) { return FALSE; }
+
     // One-line forwards to the Win32 call of the same meaning.
     BOOL ShowWindow(int cmd) const { return ::ShowWindow(m_hWnd, cmd); }
     BOOL IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }

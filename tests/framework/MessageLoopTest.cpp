@@ -1,7 +1,11 @@
+#include "framework/Dialog.h"
 #include "framework/FrameWnd.h"
 #include "framework/WinApp.h"
+#include "tests/framework/framework_test_ids.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -79,4 +83,61 @@ TEST(Window, WindowOfAStockClassRoutesToItsObjectAndKeepsItsOwnDefaults)
     EXPECT_TRUE(edit.DestroyWindow());
     EXPECT_EQ(edit.m_hWnd, nullptr);
     EXPECT_FALSE(::IsWindow(hwnd));
+}
+
+namespace
+{
+// Records which windows are offered a message, and takes one kind of message.
+struct PreTranslating : CWnd
+{
+    PreTranslating(std::vector<std::wstring>& log, const wchar_t* name) : m_log(log), m_pszName(name) {}
+    BOOL PreTranslateMessage(MSG* msg) override
+    {
+        m_log.push_back(m_pszName);
+        return msg->message == m_nTake;
+    }
+    std::vector<std::wstring>& m_log;
+    const wchar_t* m_pszName;
+    UINT m_nTake = 0;
+};
+} // namespace
+
+TEST(MessageLoop, AWindowAndThenItsParentsMayTakeAMessageBeforeItIsDispatched)
+{
+    std::vector<std::wstring> log;
+    PreTranslating parent(log, L"parent"), child(log, L"child");
+    ASSERT_TRUE(parent.CreateEx(0, CWnd::DefaultClassName(), L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr));
+    ASSERT_TRUE(child.CreateEx(0, CWnd::DefaultClassName(), L"", WS_CHILD, 0, 0, 10, 10, parent.m_hWnd,
+                               reinterpret_cast<HMENU>(1)));
+    HWND plain = ::CreateWindowExW(0, CWnd::DefaultClassName(), L"", WS_CHILD, 0, 0, 10, 10, parent.m_hWnd,
+                                   reinterpret_cast<HMENU>(2), nullptr, nullptr);
+
+    MSG msg{child.m_hWnd, WM_APP, 0, 0, 0, {}};
+    EXPECT_FALSE(PreTranslateThroughWindows(msg));
+    EXPECT_EQ(log, (std::vector<std::wstring>{L"child", L"parent"}));
+
+    log.clear();
+    child.m_nTake = WM_APP;
+    EXPECT_TRUE(PreTranslateThroughWindows(msg));
+    EXPECT_EQ(log, std::vector<std::wstring>{L"child"}) << "a window that takes it ends the walk";
+
+    log.clear();
+    msg.hwnd = plain; // a window without an object of its own
+    EXPECT_FALSE(PreTranslateThroughWindows(msg));
+    EXPECT_EQ(log, std::vector<std::wstring>{L"parent"});
+    ::DestroyWindow(plain);
+}
+
+TEST(MessageLoop, ABoundModelessDialogGetsItsKeyboardNavigation)
+{
+    CDialog dlg(IDD_TEST_DIALOG);
+    ASSERT_TRUE(dlg.Create());
+    ::ShowWindow(dlg.m_hWnd, SW_SHOW);
+    ::SetForegroundWindow(dlg.m_hWnd);
+    HWND edit = dlg.GetDlgItem(IDC_TEST_EDIT);
+    ::SetFocus(edit);
+    MSG tab{edit, WM_KEYDOWN, VK_TAB, 0, 0, {}};
+    EXPECT_TRUE(PreTranslateThroughWindows(tab));
+    EXPECT_EQ(::GetFocus(), dlg.GetDlgItem(IDC_TEST_NUMBER));
+    dlg.DestroyWindow();
 }
