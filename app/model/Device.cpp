@@ -18,6 +18,34 @@ CDoor::CDoor(int32_t controllerId, int32_t doorId)
 {
 }
 
+CDoor::CDoor(const CDoor& other)
+    : m_nStatus(other.m_nStatus), m_nID(other.m_nID), m_nControllerID(other.m_nControllerID),
+      m_strName(other.m_strName), m_nWorkMode(other.m_nWorkMode)
+{
+}
+
+CDoor::~CDoor()
+{
+    CountIn(nullptr);
+}
+
+void CDoor::SetWorkMode(int32_t workMode)
+{
+    DoorTally* tally = m_pTally;
+    CountIn(nullptr);
+    m_nWorkMode = workMode;
+    CountIn(tally);
+}
+
+void CDoor::CountIn(DoorTally* tally)
+{
+    if (m_pTally)
+        m_pTally->Remove(*this);
+    m_pTally = tally;
+    if (m_pTally)
+        m_pTally->Add(*this);
+}
+
 bool CDoor::IsOpen() const
 {
     return m_nStatus == 2;
@@ -51,8 +79,15 @@ bool CController::AddDoor(std::unique_ptr<CDoor>&& door)
     if (!door || m_mapDoors.count(door->m_nID))
         return false;
     const int32_t id = door->m_nID;
-    m_mapDoors.emplace(id, std::move(door));
+    m_mapDoors.emplace(id, std::move(door)).first->second->CountIn(m_pTally);
     return true;
+}
+
+void CController::CountIn(DoorTally* tally)
+{
+    m_pTally = tally;
+    for (const auto& [id, door] : m_mapDoors)
+        door->CountIn(tally);
 }
 
 bool CController::RemoveDoor(int32_t doorId)
@@ -73,7 +108,7 @@ bool CASHost::AddController(std::unique_ptr<CController>&& controller)
     if (!controller || m_mapControllers.count(controller->m_nID))
         return false;
     const int32_t id = controller->m_nID;
-    m_mapControllers.emplace(id, std::move(controller));
+    m_mapControllers.emplace(id, std::move(controller)).first->second->CountIn(m_pTally);
     return true;
 }
 
@@ -85,6 +120,13 @@ bool CASHost::RemoveController(int32_t controllerId)
 void CASHost::RemoveAllControllers()
 {
     m_mapControllers.clear();
+}
+
+void CASHost::CountIn(DoorTally* tally)
+{
+    m_pTally = tally;
+    for (const auto& [id, controller] : m_mapControllers)
+        controller->CountIn(tally);
 }
 
 uint32_t GroupToPrivilege(uint32_t group)

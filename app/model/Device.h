@@ -1,6 +1,12 @@
 #pragma once
 // Hosts, controllers and doors: what the system knows about the installation. Portable C++: the
 // model knows nothing of windows, the tree or the client control.
+//
+// A host in a host map counts its doors in the map's tally (DoorTally.h): controllers and doors
+// join it through AddController and AddDoor, a door's work mode changes through SetWorkMode, and
+// whatever is deleted leaves it. So the maps below are read freely but changed only through those.
+#include "model/DoorTally.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -10,16 +16,30 @@ class CDoor final
 {
 public:
     CDoor(int32_t controllerId, int32_t doorId);
+    ~CDoor();
+    // A copy is counted nowhere until a controller takes it.
+    CDoor(const CDoor& other);
+    CDoor& operator=(const CDoor&) = delete;
 
     virtual bool IsOpen() const;
     virtual bool IsLockedDown() const;
     virtual bool IsForceUnlocked() const;
 
+    int32_t WorkMode() const { return m_nWorkMode; }
+    void SetWorkMode(int32_t workMode);
+
     int32_t m_nStatus = 0;
-    int32_t m_nWorkMode = 3;
     int32_t m_nID;
     int32_t m_nControllerID;
     std::wstring m_strName;
+
+private:
+    friend class CController;
+    // Leaves the tally it counts in, if any, and joins the one given (or none).
+    void CountIn(DoorTally* tally);
+
+    int32_t m_nWorkMode = 3;
+    DoorTally* m_pTally = nullptr;
 };
 
 class CController
@@ -43,6 +63,12 @@ public:
     int32_t m_nID;
     std::wstring m_strName;
     int32_t m_nType = 1;
+
+private:
+    friend class CASHost;
+    void CountIn(DoorTally* tally);
+
+    DoorTally* m_pTally = nullptr;
 };
 
 class CASHost
@@ -72,6 +98,12 @@ public:
     std::wstring m_strUser;
     std::wstring m_strPassword;
     uint32_t m_nPrivilege = 0;
+
+private:
+    friend class HostMap;
+    void CountIn(DoorTally* tally);
+
+    DoorTally* m_pTally = nullptr;
 };
 
 // The privilege bits that a user's group bits 0 to 8 grant; higher group bits grant nothing.

@@ -35,17 +35,17 @@ std::vector<CASHost*> MergeHostListRecords(const std::vector<HostListRecord>& re
             lastHostId = record.id;
         if (record.id < 0)
             continue;
-        std::unique_ptr<CASHost>& slot = hosts[record.id];
-        const bool isNew = !slot;
+        CASHost* host = FindHostIn(hosts, record.id);
+        const bool isNew = !host;
         if (isNew)
-            slot = std::make_unique<CASHost>(record.id);
-        slot->m_strName = Wide(record.name);
-        slot->m_strUser = Wide(record.user);
-        slot->m_strPassword = Wide(record.password);
-        slot->m_strAddress = Wide(record.address);
-        slot->m_nPort = record.port;
+            host = hosts.emplace(record.id, std::make_unique<CASHost>(record.id)).first->second.get();
+        host->m_strName = Wide(record.name);
+        host->m_strUser = Wide(record.user);
+        host->m_strPassword = Wide(record.password);
+        host->m_strAddress = Wide(record.address);
+        host->m_nPort = record.port;
         if (isNew)
-            added.push_back(slot.get());
+            added.push_back(host);
     }
     return added;
 }

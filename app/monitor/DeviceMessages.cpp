@@ -97,11 +97,11 @@ void CVOZadoraTestDlg::OnDoorParam(LPCWSTR, int linkNo)
         controller->AddDoor(std::move(created));
     }
     door->m_strName = client.GetStringParam(L"D_NAME");
-    door->m_nWorkMode = client.GetIntParam(L"D_WORKMODE");
+    door->SetWorkMode(client.GetIntParam(L"D_WORKMODE"));
     m_treeUpdate.Run([&] { m_tree.UpdateDoorNode(host, controller, door); });
 }
 
-bool CVOZadoraTestDlg::StoreDoorValue(int linkNo, const wchar_t* key, int32_t CDoor::*field)
+bool CVOZadoraTestDlg::StoreDoorValue(int linkNo, const wchar_t* key, void (*store)(CDoor&, int32_t))
 {
     CASHost* host = ConnectedHost(FindHostByLink(linkNo));
     if (!host)
@@ -110,20 +110,20 @@ bool CVOZadoraTestDlg::StoreDoorValue(int linkNo, const wchar_t* key, int32_t CD
     const auto [controller, door] = ReadKnownDoor(client, *host);
     if (!door)
         return false;
-    door->*field = client.GetIntParam(key);
+    store(*door, client.GetIntParam(key));
     m_treeUpdate.Run([&] { m_tree.UpdateDoorNode(host, controller, door); });
     return true;
 }
 
 void CVOZadoraTestDlg::OnDoorStatus(LPCWSTR, int linkNo)
 {
-    StoreDoorValue(linkNo, L"D_STATUS", &CDoor::m_nStatus);
+    StoreDoorValue(linkNo, L"D_STATUS", [](CDoor& door, int32_t status) { door.m_nStatus = status; });
 }
 
 void CVOZadoraTestDlg::OnDoorWorkMode(LPCWSTR, int linkNo)
 {
     // The recount takes its own mutex, never while "Tree_Update" is held.
-    if (StoreDoorValue(linkNo, L"D_WORKMODE", &CDoor::m_nWorkMode))
+    if (StoreDoorValue(linkNo, L"D_WORKMODE", [](CDoor& door, int32_t mode) { door.SetWorkMode(mode); }))
         CalibrateProgress();
 }
 

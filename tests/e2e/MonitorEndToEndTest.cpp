@@ -1,19 +1,11 @@
 // The main dialog with the real client control against real simulated hosts over loopback: hosts
 // connect, log in and fill the tree; a host that dies or stops answering is shown and reconnected.
-#include "shell/Seams.h"
-#include "tests/support/ControlFile.h"
+#include "tests/e2e/EndToEndFixture.h"
 #include "tests/support/HostsimProcess.h"
 #include "tests/support/LoopbackPort.h"
-#include "tests/support/PumpMessages.h"
-#include "tests/support/TestFolder.h"
-#include "tests/support/TreeInspector.h"
-#include "ui/VOZadoraTestDlg.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cwchar>
-#include <fstream>
 
 namespace
 {
@@ -21,84 +13,6 @@ const wchar_t kNorthGate[] =
     L"North Gate:0+[Gate house:2+[Main gate:5,Side gate:5,Barrier in:5,Barrier out:5],"
     L"Guard post:2+[Post door:5,Post window:5,Locker room:5,Armoury:5,Roof hatch:5]]";
 const wchar_t kTestHall[] = L"Test Hall:0+[East:2+[Lobby:5,Stairs:4,Loading bay:5],West:2+[Garage:5,Roof:5]]";
-
-class MonitorEndToEnd : public testing::Test
-{
-protected:
-    static inline DWORD s_now = 1000;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(SUCCEEDED(::CoInitialize(nullptr)));
-        m_ocx = ::LoadLibraryW((TestExecutableFolder() + L"VoZadora.ocx").c_str());
-        ASSERT_NE(m_ocx, nullptr);
-        dlg = std::make_unique<CVOZadoraTestDlg>();
-        dlg->m_clientHost.SetControlFactory([this] { return CreateControlFromFile(m_ocx); });
-    }
-
-    void TearDown() override
-    {
-        dlg.reset();
-        g_pfnTickCount = &SystemTickCount;
-        ::CoUninitialize();
-    }
-
-    void AddHost(int32_t id, LONG port)
-    {
-        auto host = std::make_unique<CASHost>(id);
-        host->m_strName = L"host " + std::to_wstring(id);
-        host->m_strAddress = L"127.0.0.1";
-        host->m_nPort = port;
-        host->m_strUser = L"operator";
-        host->m_strPassword = L"operator";
-        ASSERT_TRUE(dlg->AddHost(std::move(host)));
-    }
-
-    HWND Tree() const { return dlg->m_tree.m_hWnd; }
-    std::wstring Host(const std::wstring& name) const
-    {
-        for (HTREEITEM item : ChildItems(Tree()))
-            if (ItemText(Tree(), item) == name)
-                return ItemText(Tree(), item) + L":" + std::to_wstring(ItemImage(Tree(), item)) + L"+[" +
-                       DescribeTree(Tree(), item) + L"]";
-        return L"(no host " + name + L")";
-    }
-    // Pumps until the tree shows the host as given.
-    bool Shows(const std::wstring& expected, DWORD timeoutMs = 15000)
-    {
-        const std::wstring name = expected.substr(0, expected.find(L':'));
-        return PumpUntil([&] { return Host(name) == expected; }, timeoutMs);
-    }
-
-    static std::wstring Installation()
-    {
-        return L"--file \"" + TestExecutableFolder() + L"installation.json\"";
-    }
-
-    std::unique_ptr<CVOZadoraTestDlg> dlg;
-
-private:
-    HMODULE m_ocx = nullptr;
-};
-
-// An installation file written for one test and deleted after it.
-class TemporaryInstallation
-{
-public:
-    explicit TemporaryInstallation(const std::string& json)
-    {
-        wchar_t folder[MAX_PATH] = {};
-        ::GetTempPathW(MAX_PATH, folder);
-        m_path =
-            std::wstring(folder) + L"kestrane-e2e-" + std::to_wstring(::GetCurrentProcessId()) + L".json";
-        std::ofstream(m_path.c_str(), std::ios::binary) << json;
-    }
-    ~TemporaryInstallation() { ::DeleteFileW(m_path.c_str()); }
-    std::wstring Argument() const { return L"--file \"" + m_path + L"\""; }
-
-private:
-    std::wstring m_path;
-};
 } // namespace
 
 TEST_F(MonitorEndToEnd, HostsConnectLogInAndShowTheirControllersAndDoors)

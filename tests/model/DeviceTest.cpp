@@ -90,7 +90,7 @@ TEST(Device, DoorTestsFollowStatusAndWorkMode)
     EXPECT_FALSE(fresh.IsOpen());
     EXPECT_FALSE(fresh.IsLockedDown());
     EXPECT_FALSE(fresh.IsForceUnlocked());
-    EXPECT_EQ(fresh.m_nWorkMode, 3);
+    EXPECT_EQ(fresh.WorkMode(), 3);
     EXPECT_EQ(fresh.m_nControllerID, 1);
 
     const struct
@@ -102,7 +102,7 @@ TEST(Device, DoorTestsFollowStatusAndWorkMode)
     for (const auto& m : modes)
     {
         CDoor door(1, 0);
-        door.m_nWorkMode = m.workMode;
+        door.SetWorkMode(m.workMode);
         EXPECT_EQ(door.IsLockedDown(), m.lockedDown) << m.workMode;
         EXPECT_EQ(door.IsForceUnlocked(), m.forceUnlocked) << m.workMode;
     }

@@ -137,10 +137,10 @@ TEST(HostListRecords, LoadingFollowsTheReadersRules)
 
     // The later record with id 5 updated the first host; the negative one made none.
     ASSERT_EQ(hosts.size(), 2u);
-    EXPECT_EQ(added, (std::vector<CASHost*>{hosts[5].get(), hosts[2].get()}));
-    EXPECT_EQ(hosts[5]->m_strName, L"again");
-    EXPECT_EQ(hosts[5]->m_nPort, 2);
-    EXPECT_EQ(hosts[2]->m_strPassword, L"secret");
+    EXPECT_EQ(added, (std::vector<CASHost*>{FindHostIn(hosts, 5), FindHostIn(hosts, 2)}));
+    EXPECT_EQ(FindHostIn(hosts, 5)->m_strName, L"again");
+    EXPECT_EQ(FindHostIn(hosts, 5)->m_nPort, 2);
+    EXPECT_EQ(FindHostIn(hosts, 2)->m_strPassword, L"secret");
     EXPECT_EQ(lastId, 5);
     EXPECT_EQ(HostListRecordsOf(hosts),
               (std::vector<HostListRecord>{Host(2, u"two", 1), Host(5, u"again", 2)}));

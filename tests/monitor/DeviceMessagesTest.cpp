@@ -131,7 +131,7 @@ TEST_F(DeviceMessages, EachMessageReadsItsKeysInOrderAndOnlyForKnownDevices)
          {},
          {L"C_ID", L"D_ID", L"D_STATUS"},
          L"Hall:0+[East:2+[Lobby:4]]",
-         [](CASHost& h) { h.FindController(3)->FindDoor(0)->m_nWorkMode = 6; },
+         [](CASHost& h) { h.FindController(3)->FindDoor(0)->SetWorkMode(6); },
          [](const CASHost& h) { return h.FindController(3)->FindDoor(0)->IsOpen(); }},
         {"status of an unknown door",
          L"DOOR_STATUS",

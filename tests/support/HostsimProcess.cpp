@@ -1,12 +1,15 @@
 #include "tests/support/HostsimProcess.h"
 #include "tests/support/TestFolder.h"
 
+#include <cstdlib>
+
 HostsimProcess::HostsimProcess(const std::wstring& extraArgs, LONG port)
     : m_child(L"\"" + TestExecutableFolder() + L"hostsim.exe\" --port " + std::to_wstring(port) +
               L" --exit-on-eof --quiet " + extraArgs)
 {
     // "READY ports=P1,P2,... control=P"
     const std::string ready = m_child.ReadLine(20000);
+    m_ready = ready;
     const size_t at = ready.find("ports=");
     if (ready.rfind("READY", 0) != 0 || at == std::string::npos)
         return;
@@ -23,4 +26,12 @@ HostsimProcess::HostsimProcess(const std::wstring& extraArgs, LONG port)
 std::string HostsimProcess::Command(const std::string& line)
 {
     return m_child.WriteLine(line) ? m_child.ReadLine(10000) : std::string();
+}
+
+long HostsimProcess::ReadyCount(const std::string& field) const
+{
+    const size_t at = m_ready.find(" " + field + "=");
+    if (at == std::string::npos)
+        return -1;
+    return std::strtol(m_ready.c_str() + at + field.size() + 2, nullptr, 10);
 }

@@ -15,6 +15,8 @@ public:
 
     // Empty when the simulator did not come up.
     const std::vector<LONG>& ports() const { return m_ports; }
+    // A number of the ready line ("doors", "fail", "ignore"); -1 when the line has none.
+    long ReadyCount(const std::string& field) const;
     // One command line; its answer line, or "" when none came within 10 s.
     std::string Command(const std::string& line);
     // Waits for the process to end; true if it did.
@@ -23,4 +25,5 @@ public:
 private:
     ChildProcess m_child;
     std::vector<LONG> m_ports;
+    std::string m_ready;
 };

@@ -49,8 +49,8 @@ struct DoorTreeFixture : testing::Test
     {
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TREEVIEW_CLASSES};
         ::InitCommonControlsEx(&controls);
-        ASSERT_TRUE(window.CreateEx(0, CWnd::DefaultClassName(), L"door tree", WS_POPUP | WS_VISIBLE, 0, 0, 320,
-                                    400, nullptr, nullptr));
+        ASSERT_TRUE(window.CreateEx(0, CWnd::DefaultClassName(), L"door tree", WS_POPUP | WS_VISIBLE, 0, 0,
+                                    320, 400, nullptr, nullptr));
         ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
                                     TVS_SHOWSELALWAYS,
                                 RECT{0, 0, 320, 400}, &window, 1016));
@@ -65,7 +65,7 @@ struct DoorTreeFixture : testing::Test
         CDoor door(3, id);
         door.m_strName = name;
         door.m_nStatus = status;
-        door.m_nWorkMode = workMode;
+        door.SetWorkMode(workMode);
         return door;
     }
 

@@ -34,7 +34,7 @@ TEST_F(DoorTree, ASecondUpdateRefreshesTheSameItem)
     const UINT count = tree.GetCount();
 
     door.m_strName = L"Roof hatch";
-    door.m_nWorkMode = 6;
+    door.SetWorkMode(6);
     hall.m_strName = L"Main hall";
     hall.m_bConnected = false;
     tree.UpdateDoorNode(&hall, &east, &door);
@@ -57,10 +57,10 @@ TEST_F(DoorTree, ImagesFollowTheStates)
     {
         int32_t status, workMode, image;
     } doors[] = {
-        {0, 3, 5}, {2, 3, 4}, // closed, open
+        {0, 3, 5}, {2, 3, 4},                       // closed, open
         {0, 6, 7}, {0, 9, 7}, {2, 6, 4}, {2, 9, 4}, // locked down: closed shows it, open shows open
         {0, 5, 6}, {2, 5, 6}, {0, 8, 6}, {2, 8, 6}, // force-unlocked, open or not
-        {7, 3, 5}, {0, 4, 5},                        // other values
+        {7, 3, 5}, {0, 4, 5},                       // other values
     };
     int32_t id = 0;
     for (const auto& d : doors)
