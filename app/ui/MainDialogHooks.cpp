@@ -1,9 +1,9 @@
 #include "ui/VOZadoraTestDlg.h"
 
-// What the main dialog hands on to host management, the host list file and the about box. None of
-// them exists yet, so each of these does nothing for now: adding a host (button 1013), the tree's
-// context menu, reading the host list at initialisation, writing it at destruction, and the system
-// menu's about item.
+// Where the main dialog hands on to host management, the host list file and the about box. They are
+// not wired to the dialog yet, so each of these does nothing for now: adding a host (button 1013), the
+// tree's context menu, reading the host list at initialisation, writing it at destruction, and the
+// system menu's about item.
 
 void CVOZadoraTestDlg::OnAddHost() {}
 

@@ -3,6 +3,7 @@
 #include "tests/e2e/EndToEndFixture.h"
 #include "tests/support/HostsimProcess.h"
 #include "tests/support/LoopbackPort.h"
+#include "text/StringTable.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -87,6 +88,7 @@ TEST_F(MonitorEndToEnd, AHostThatStopsAnsweringKeepAliveIsReconnected)
 // for a screenshot. KESTRANE_SHOW_MS sets how long (default 20 s).
 TEST_F(MonitorEndToEnd, DISABLED_ShowTheSampleInstallation)
 {
+    CStringTable table;
     HostsimProcess sim;
     ASSERT_EQ(sim.ports().size(), 3u);
     for (size_t i = 0; i < sim.ports().size(); ++i)
