@@ -98,12 +98,6 @@ BOOL CVOZadoraTestDlg::OnInitDialog()
     LoadHostList();
     // The hosts in the order of their ids; their controllers and doors are sorted as they come.
     m_tree.SortChildrenCB(TVSORTCB{TVI_ROOT, &CDoorTreeCtrl::CompareNodeIds, 0});
-    // The window was sized from its template before this object could answer WM_GETMINMAXINFO; it
-    // takes the size limits now.
-    RECT window{};
-    GetWindowRect(&window);
-    ::SetWindowPos(m_hWnd, nullptr, 0, 0, window.right - window.left, window.bottom - window.top,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     ArrangeControls();
 
     SetTimer(kConnectTimer, 0); // the first connect pass at once

@@ -308,9 +308,11 @@ TEST_F(MainDialog, LayoutPutsTheButtonsInOneRowTheCaptionsUnderThemAndTheTreeAbo
         EXPECT_TRUE(SameRect(bar, {10, client.bottom - 10 - Height(Template(0, 0, 1, 21)), client.right - 10,
                                    client.bottom - 10}))
             << resized;
-        // The tree's top follows caption 1022 as centred before it takes its text's size: by now the
-        // size of the pass before, which the window's first sizing already ran.
-        EXPECT_TRUE(SameRect(tree, {10, l.bottom + 20, client.right - 10, bar.top - 10})) << resized;
+        // The tree's top follows caption 1022 as centred before it takes its text's size: the
+        // template's height at the first pass, the size of the pass before since.
+        const int captionHeight = resized ? Height(l) : Height(Template(0, 0, 1, 8));
+        EXPECT_TRUE(SameRect(tree, {10, a.bottom + 5 + captionHeight + 20, client.right - 10, bar.top - 10}))
+            << resized;
         EXPECT_EQ(dlg->m_progress.SendMessage(PBM_GETBARCOLOR), static_cast<LRESULT>(RGB(51, 153, 254)));
     }
 }
