@@ -3,6 +3,7 @@
 #include "res/resource.h"
 #include "shell/Seams.h"
 #include "text/StringTable.h"
+#include "ui/AboutDlg.h"
 
 #include <commctrl.h>
 
@@ -10,6 +11,13 @@ namespace
 {
 // The add-host and filter buttons show their icons at this size.
 const int kButtonIconSize = 48;
+
+// The executable's folder with a trailing backslash; empty when it cannot be read.
+std::wstring ApplicationFolder()
+{
+    const std::wstring folder = g_pfnExecutableFolder();
+    return folder.empty() ? folder : folder + L"\\";
+}
 
 void SetButtonIcon(HWND button, UINT iconId)
 {
@@ -19,13 +27,11 @@ void SetButtonIcon(HWND button, UINT iconId)
 }
 } // namespace
 
-CVOZadoraTestDlg::CVOZadoraTestDlg() : CDialog(IDD_VOZADORATEST_DIALOG), m_tree(this), m_clientHost(this)
+CVOZadoraTestDlg::CVOZadoraTestDlg()
+    : CDialog(IDD_VOZADORATEST_DIALOG), m_tree(this), m_strAppDir(ApplicationFolder()), m_clientHost(this),
+      m_hostListFile(m_strAppDir + kHostListFileName)
 {
     m_hIcon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
-    // The host list file lives beside the executable.
-    const std::wstring folder = g_pfnExecutableFolder();
-    if (!folder.empty())
-        m_strAppDir = folder + L"\\";
     RegisterMessageHandlers();
 }
 
@@ -161,6 +167,12 @@ LRESULT CVOZadoraTestDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     default:
         return CDialog::WindowProc(msg, wParam, lParam);
     }
+}
+
+void CVOZadoraTestDlg::OnAppAbout()
+{
+    CAboutDlg about(this);
+    about.DoModal();
 }
 
 void CVOZadoraTestDlg::PaintIcon()

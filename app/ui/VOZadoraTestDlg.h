@@ -5,7 +5,7 @@
 //
 // Its own concerns live in one source file each: creation and window events (VOZadoraTestDlg.cpp),
 // the layout (MainDialogLayout.cpp), the filter menu (FilterMenu.cpp), the mouse (MainDialogInput.cpp)
-// and what it hands to host management, the host list file and the about box (MainDialogHooks.cpp).
+// and the host list file (HostList.cpp) and host management (HostManagement.cpp).
 #include "client/VoZadoraCallback.h"
 #include "client/VoZadoraDlg.h"
 #include "framework/BitmapButton.h"
@@ -14,6 +14,7 @@
 #include "framework/Handles.h"
 #include "framework/Menu.h"
 #include "framework/ToolTipCtrl.h"
+#include "model/HostListFile.h"
 #include "model/HostMap.h"
 #include "monitor/NamedMutex.h"
 #include "ui/DoorTreeCtrl.h"
@@ -22,6 +23,9 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+
+// The host list file's name; it lies in the executable's folder.
+extern const wchar_t kHostListFileName[];
 
 // The aggregate connection state, sent to the dialog's parent: wParam 0 when every host is connected,
 // 1 when some are, 2 when none is or there is no host.
@@ -121,10 +125,17 @@ public:
     void OnDoorFilter(UINT commandId);
     void RefreshDoorTree();
 
-    // Host management, the host list file and the about box.
-    void OnAddHost();
+    // The host list file.
     void LoadHostList();
     void SaveHostList();
+
+    // Host management: adding (no host) and editing a host through the host dialog, removing one once
+    // the operator confirms; the tree's context menu is the callback below.
+    void OnAddHost();
+    void EditHost(CASHost* host);
+    void ConfirmRemoveHost(CASHost* host);
+
+    // The about box, modal over this dialog.
     void OnAppAbout();
 
     // CVoZadoraCallback: both message events are the dispatcher; the rest are link events.
@@ -162,6 +173,8 @@ public:
     // "CalibrateProgress" the recount. Never both at once.
     CNamedMutex m_treeUpdate{L"Tree_Update"};
     CNamedMutex m_calibrate{L"CalibrateProgress"};
+    // In m_strAppDir; it also knows whether it may be written (not after a failed read).
+    CHostListFile m_hostListFile;
 
 protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;

@@ -4,6 +4,7 @@
 #include "shell/Seams.h"
 #include "tests/support/ControlFile.h"
 #include "tests/support/PumpMessages.h"
+#include "tests/support/ScratchAppFolder.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/TreeInspector.h"
 #include "ui/VOZadoraTestDlg.h"
@@ -67,6 +68,7 @@ protected:
         return L"--file \"" + TestExecutableFolder() + L"installation.json\"";
     }
 
+    ScratchAppFolder m_folder; // the dialog's host list file goes here
     std::unique_ptr<CVOZadoraTestDlg> dlg;
 
 private:

@@ -2,7 +2,7 @@
 // next host id, and the file on disk (atomic replace, failed saves, unreadable files, access list).
 #include "model/HostListFile.h"
 #include "model/HostListRecords.h"
-#include "shell/Seams.h"
+#include "tests/support/ScratchAppFolder.h"
 #include "framework/Handles.h"
 #include "framework/SecurityAttributes.h"
 
@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -42,42 +41,14 @@ bool Exists(const std::wstring& path)
     return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// A folder of its own beside the test executable for each test, removed with what it holds.
+// A folder of its own for each test, removed with what it holds.
 class HostListFolder : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        m_folder = ExecutableFolder() + L"\\hostlist-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                   std::wstring(info->name(), info->name() + std::strlen(info->name()));
-        ::CreateDirectoryW(m_folder.c_str(), nullptr);
-    }
-    void TearDown() override
-    {
-        WIN32_FIND_DATAW found{};
-        HANDLE search = ::FindFirstFileW((m_folder + L"\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE)
-        {
-            do
-            {
-                const std::wstring path = m_folder + L"\\" + found.cFileName;
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    ::RemoveDirectoryW(path.c_str());
-                else
-                {
-                    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                    ::DeleteFileW(path.c_str());
-                }
-            } while (::FindNextFileW(search, &found));
-            ::FindClose(search);
-        }
-        ::RemoveDirectoryW(m_folder.c_str());
-    }
+    std::wstring Path() const { return m_scratch.File(L"BrevantKestraneHosts"); }
 
-    std::wstring Path() const { return m_folder + L"\\BrevantKestraneHosts"; }
-
-    std::wstring m_folder;
+    ScratchAppFolder m_scratch;
+    const std::wstring m_folder = m_scratch.Path();
 };
 
 // The access list of a file as "SID=mask" entries, and whether it is protected from inheritance.

@@ -6,6 +6,7 @@
 #include "client/VoZadoraIds.h"
 #include "shell/Seams.h"
 #include "tests/support/FakeControl.h"
+#include "tests/support/ScratchAppFolder.h"
 #include "tests/support/TreeInspector.h"
 #include "ui/VOZadoraTestDlg.h"
 
@@ -35,6 +36,8 @@ protected:
 struct MainDialogFixture : testing::Test
 {
     static inline DWORD s_now = 1000;
+    // Before the dialog: it takes its host list file from the executable's folder.
+    ScratchAppFolder folder;
     ComPtr<FakeControl> fake = FakeControl::Make();
     TrayRecorder tray;
     std::unique_ptr<CVOZadoraTestDlg> dlg = std::make_unique<CVOZadoraTestDlg>();

@@ -96,15 +96,17 @@ HWND WaitForFrame(DWORD timeoutMs)
 
 void CloseRunningInstance()
 {
-    HWND frame = FindFrame();
-    if (!frame)
-        return;
-    DWORD processId = 0;
-    ::GetWindowThreadProcessId(frame, &processId);
-    KernelHandle process(::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, processId));
-    ::PostMessageW(frame, WM_CLOSE, 0, 0);
-    if (process && ::WaitForSingleObject(process.get(), 10000) != WAIT_OBJECT_0)
-        ::TerminateProcess(process.get(), 1);
+    if (HWND frame = FindFrame())
+    {
+        DWORD processId = 0;
+        ::GetWindowThreadProcessId(frame, &processId);
+        KernelHandle process(::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, processId));
+        ::PostMessageW(frame, WM_CLOSE, 0, 0);
+        if (process && ::WaitForSingleObject(process.get(), 10000) != WAIT_OBJECT_0)
+            ::TerminateProcess(process.get(), 1);
+    }
+    // What an instance leaves beside itself when it ends.
+    ::DeleteFileW((TestFolder() + L"\\BrevantKestraneHosts").c_str());
 }
 
 ServiceHandle OpenAgent(DWORD access)

@@ -41,7 +41,8 @@ DWORD WaitForExit(HANDLE process, DWORD timeoutMs = 10000);
 HWND FindFrame();
 // The same, once it exists.
 HWND WaitForFrame(DWORD timeoutMs = 10000);
-// Closes the running instance, if any, and waits for its end.
+// Closes the running instance, if any, waits for its end, and removes the host list file that an
+// instance leaves beside the test executable.
 void CloseRunningInstance();
 
 // KestraneUnderTest appends one line "<argument text>|<start-minimised flag>" here at its end.

@@ -9,6 +9,7 @@
 #include "tests/support/FakeControl.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/PumpMessages.h"
+#include "tests/support/ScratchAppFolder.h"
 #include "text/StringTable.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,7 @@ protected:
     }
 
     MachineStateLock m_lock;
+    ScratchAppFolder m_folder; // the main dialog's host list file goes here
     CStringTable m_strings;
     std::unique_ptr<CMainWindow> m_frame;
 };
