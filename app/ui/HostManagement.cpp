@@ -43,26 +43,21 @@ BOOL CVOZadoraTestDlg::OnDoorTreeRClick(int32_t nodeType, int32_t nodeId, int x,
     }
     const UINT command = static_cast<UINT>(
         ::TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, x, y, 0, m_hWnd, nullptr));
-    switch (command)
+    if (command == ID_DEVICE_ADD_HOST)
     {
-    case ID_DEVICE_ADD_HOST:
         EditHost(nullptr);
-        break;
-    case ID_DEVICE_EDIT_HOST:
-        if (CASHost* host = FindHost(nodeId))
-            EditHost(host);
-        break;
-    case ID_DEVICE_REMOVE_HOST:
-        if (CASHost* host = FindHost(nodeId))
-            ConfirmRemoveHost(host);
-        break;
-    case ID_DEVICE_RECONNECT:
-        if (CASHost* host = FindHost(nodeId))
-            ReconnectHost(host);
-        break;
-    default:
-        break; // dismissed
+        return TRUE;
     }
+    // The other commands act on the node's host, which may have gone while the menu was open.
+    CASHost* host = command ? FindHost(nodeId) : nullptr;
+    if (!host)
+        return TRUE;
+    if (command == ID_DEVICE_EDIT_HOST)
+        EditHost(host);
+    else if (command == ID_DEVICE_REMOVE_HOST)
+        ConfirmRemoveHost(host);
+    else if (command == ID_DEVICE_RECONNECT)
+        ReconnectHost(host);
     return TRUE;
 }
 
