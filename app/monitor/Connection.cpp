@@ -17,6 +17,8 @@ void CVOZadoraTestDlg::OnTimer(UINT_PTR id)
         KeepAlivePass();
         SetTimer(kKeepAliveTimer, kKeepAliveIntervalMs);
     }
+    else if (id == kCatchUpTimer)
+        CatchUp();
     CDialog::OnTimer(id);
 }
 
@@ -33,7 +35,7 @@ void CVOZadoraTestDlg::ConnectHost(CASHost* host)
         return;
     // A result of 0 or less leaves the host idle for the next pass.
     host->m_nLinkNo = m_clientHost.m_client.Connect(host->m_strAddress, host->m_nPort);
-    m_treeUpdate.Run([&] { m_tree.UpdateHostNode(host); });
+    GuardedTreeUpdate(host);
 }
 
 void CVOZadoraTestDlg::ReconnectHost(CASHost* host)
@@ -56,11 +58,12 @@ BOOL CVOZadoraTestDlg::OnConnected(int clientId, int linkNo)
         return TRUE;
     // The host reports its devices anew after login.
     host->RemoveAllControllers();
+    m_pendingTree.ForgetHost(host->m_nID, true);
     host->m_bConnected = true;
     host->m_dwAliveStamp = 0;
     UpdateTrayStatus();
     m_tree.RemoveHostNode(host, true);
-    m_treeUpdate.Run([&] { m_tree.UpdateHostNode(host); });
+    GuardedTreeUpdate(host);
     SendLogin(host);
     return TRUE;
 }
@@ -88,7 +91,7 @@ void CVOZadoraTestDlg::EndLink(int clientId, int linkNo, bool reportTray)
     host->m_nPrivilege = 0;
     if (reportTray)
         UpdateTrayStatus();
-    m_treeUpdate.Run([&] { m_tree.UpdateHostNode(host); });
+    GuardedTreeUpdate(host);
 }
 
 // One request per connected host is outstanding at most: the stamp is the tick at which it went out,

@@ -59,7 +59,7 @@ void CVOZadoraTestDlg::OnCtrlParam(LPCWSTR, int linkNo)
     }
     controller->m_strName = client.GetStringParam(L"C_NAME");
     controller->m_nType = type;
-    m_treeUpdate.Run([&] { m_tree.UpdateControllerNode(host, controller); });
+    GuardedTreeUpdate(host, controller);
 }
 
 void CVOZadoraTestDlg::OnCtrlStatus(LPCWSTR, int linkNo)
@@ -74,7 +74,7 @@ void CVOZadoraTestDlg::OnCtrlStatus(LPCWSTR, int linkNo)
     if (!controller)
         return;
     controller->m_nStatus = status;
-    m_treeUpdate.Run([&] { m_tree.UpdateControllerNode(host, controller); });
+    GuardedTreeUpdate(host, controller);
 }
 
 void CVOZadoraTestDlg::OnDoorParam(LPCWSTR, int linkNo)
@@ -98,7 +98,7 @@ void CVOZadoraTestDlg::OnDoorParam(LPCWSTR, int linkNo)
     }
     door->m_strName = client.GetStringParam(L"D_NAME");
     door->SetWorkMode(client.GetIntParam(L"D_WORKMODE"));
-    m_treeUpdate.Run([&] { m_tree.UpdateDoorNode(host, controller, door); });
+    GuardedTreeUpdate(host, controller, door);
 }
 
 bool CVOZadoraTestDlg::StoreDoorValue(int linkNo, const wchar_t* key, void (*store)(CDoor&, int32_t))
@@ -111,7 +111,7 @@ bool CVOZadoraTestDlg::StoreDoorValue(int linkNo, const wchar_t* key, void (*sto
     if (!door)
         return false;
     store(*door, client.GetIntParam(key));
-    m_treeUpdate.Run([&] { m_tree.UpdateDoorNode(host, controller, door); });
+    GuardedTreeUpdate(host, controller, door);
     return true;
 }
 
@@ -147,12 +147,14 @@ void CVOZadoraTestDlg::OnRemoveMonitor(LPCWSTR, int linkNo)
     if (doorId < 0)
     {
         m_tree.RemoveControllerNode(host, controller);
+        m_pendingTree.ForgetController(host->m_nID, controllerId);
         host->RemoveController(controllerId);
         return;
     }
     if (CDoor* door = controller->FindDoor(doorId))
     {
         m_tree.RemoveDoorNode(host, controller, door);
+        m_pendingTree.ForgetDoor(host->m_nID, controllerId, doorId);
         controller->RemoveDoor(doorId);
     }
 }

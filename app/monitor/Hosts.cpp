@@ -20,6 +20,7 @@ BOOL CVOZadoraTestDlg::RemoveHost(int32_t hostId)
     m_clientHost.m_client.Disconnect(host->m_nLinkNo);
     // The items go before the record that they show.
     m_tree.RemoveHostNode(host, false);
+    m_pendingTree.ForgetHost(hostId, false);
     m_mapHosts.erase(it);
     UpdateTrayStatus();
     return TRUE;
@@ -33,6 +34,7 @@ void CVOZadoraTestDlg::RemoveAllHosts()
         m_tree.RemoveHostNode(it->second.get(), false);
         it = m_mapHosts.erase(it);
     }
+    m_pendingTree.Clear();
 }
 
 void CVOZadoraTestDlg::UpdateTrayStatus()

@@ -17,6 +17,7 @@
 #include "model/HostListFile.h"
 #include "model/HostMap.h"
 #include "monitor/NamedMutex.h"
+#include "monitor/PendingTreeUpdates.h"
 #include "ui/DoorTreeCtrl.h"
 #include "ui/TextProgressCtrl.h"
 
@@ -41,6 +42,13 @@ public:
     static constexpr UINT kKeepAliveIntervalMs = 10000;
     // A host that leaves a keep-alive request unanswered for longer than this is reconnected.
     static constexpr DWORD kAliveLimitMs = 20000;
+    // The third timer runs only while a tree update or the recount waits for its mutex: it tries the
+    // mutex without waiting every 100 ms, and once it is had, shows the skipped items in batches of
+    // 500 with the dialog's messages in between.
+    static constexpr UINT_PTR kCatchUpTimer = 3;
+    static constexpr UINT kProbeIntervalMs = 100;
+    static constexpr UINT kBatchIntervalMs = 10;
+    static constexpr size_t kCatchUpBatch = 500;
 
     // The system menu's about item.
     static constexpr UINT kAboutCommand = 16;
@@ -100,6 +108,12 @@ public:
     void ConnectHost(CASHost* host);
     void ReconnectHost(CASHost* host);
     void KeepAlivePass();
+    // Shows the model's state of a host's, controller's or door's item under "Tree_Update"; when the
+    // mutex is not had, the item is remembered and shown once it is.
+    void GuardedTreeUpdate(const CASHost* host, const CController* controller = nullptr,
+                           const CDoor* door = nullptr);
+    // Does what was skipped for want of a mutex, as far as the mutexes now allow.
+    void CatchUp();
 
     // Dispatch and login.
     void RegisterMessageHandlers();
@@ -175,6 +189,9 @@ public:
     CNamedMutex m_calibrate{L"CalibrateProgress"};
     // In m_strAppDir; it also knows whether it may be written (not after a failed read).
     CHostListFile m_hostListFile;
+    // What was skipped for want of those mutexes: tree items, and whether a recount.
+    PendingTreeUpdates m_pendingTree;
+    bool m_bRecountPending = false;
 
 protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -210,6 +227,17 @@ private:
     // Stores the value of key through `store` in the door that "C_ID" and "D_ID" name, when the link's
     // host is connected and knows that door, and shows the door; false when nothing was stored.
     bool StoreDoorValue(int linkNo, const wchar_t* key, void (*store)(CDoor&, int32_t));
+    // The item of the door, else of the controller, else of the host.
+    void ShowTreeNode(const CASHost* host, const CController* controller, const CDoor* door);
+    // The item that a skipped update named, when its record still exists.
+    void ShowPendingNode(const PendingTreeUpdates::Key& key);
+    // Runs the catch-up timer at the pace that the pending work needs, or stops it when none is left.
+    void ScheduleCatchUp();
+    // The recount itself, under the mutex.
+    void CountDoorsDone();
+
+    // The interval of the running catch-up timer; 0 when it does not run.
+    UINT m_nCatchUpIntervalMs = 0;
 
     bool m_bCreated = false;
     // The window that had the focus before the mouse moved it onto an emergency button.

@@ -1,11 +1,14 @@
-// The named mutexes "Tree_Update" and "CalibrateProgress" held by another process: a guarded tree
-// update or recount waits for its mutex, gives up and leaves the model's change in place; a mutex whose
-// holder died is given back.
+// The named mutexes "Tree_Update" and "CalibrateProgress" held by another process: the first guarded
+// tree update or recount waits for its mutex and gives up, later ones only try it, the model keeps
+// every change, and what was skipped is done once the mutex is had again; a mutex whose holder died
+// is given back.
 #include "tests/monitor/MainDialogFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PumpMessages.h"
 #include "tests/support/TestFolder.h"
 #include "text/StringTable.h"
 
+#include <map>
 #include <thread>
 
 namespace
@@ -35,12 +38,27 @@ struct NamedMutex : MainDialogFixture
         other.join();
         return free;
     }
+
+    // A message from the host on link 5 with the given keys, delivered to its handler.
+    void Report(CVOZadoraTestDlg::MessageHandler handler, const std::map<std::wstring, LONG>& ints,
+                const std::map<std::wstring, std::wstring>& texts = {})
+    {
+        fake->ClearAnswers();
+        for (const auto& [key, value] : ints)
+            fake->Answer(DISPID_VZ_GET_INT_PARAM, key, Variant::Int4(value));
+        for (const auto& [key, value] : texts)
+            fake->Answer(DISPID_VZ_GET_STRING_PARAM, key, Variant::String(value));
+        (dlg.get()->*handler)(L"", 5);
+    }
 };
 
 using TreeUpdate = NamedMutex;
 } // namespace
 
-TEST_F(TreeUpdate, AnUpdateSkipsWhileAnotherProcessHoldsTheMutexAndTheModelKeepsTheChange)
+// The first update waits for the mutex and gives up; from then on updates only try it, and every item
+// that they skipped is shown once the holder lets go, without a further event. A device that went
+// meanwhile is not brought back.
+TEST_F(TreeUpdate, AHolderCostsOneWaitAndEverySkippedItemIsShownOnceItLetsGo)
 {
     CASHost* host = AddHost(1, 5, /*connected=*/false);
     host->m_strName = L"hall";
@@ -49,20 +67,33 @@ TEST_F(TreeUpdate, AnUpdateSkipsWhileAnotherProcessHoldsTheMutexAndTheModelKeeps
 
     ChildProcess holder(Holder(L"hold", L"Tree_Update"));
     ASSERT_EQ(holder.ReadLine(10000), "HELD");
-    const ULONGLONG start = ::GetTickCount64();
+    ULONGLONG start = ::GetTickCount64();
     dlg->OnConnected(200, 5);
-    const ULONGLONG waited = ::GetTickCount64() - start;
-    EXPECT_GE(waited, 2900u) << "the update waits for the mutex";
+    EXPECT_GE(::GetTickCount64() - start, 2900u) << "the first update waits for the mutex";
     EXPECT_TRUE(host->m_bConnected);
     EXPECT_EQ(Tree(), L"hall:1") << "the item was not updated";
     EXPECT_EQ(LinkCalls(), std::vector<std::wstring>{L"SendRequest REMOTEMONITOR_LOGIN 5"})
         << "the rest of the event goes on";
 
+    start = ::GetTickCount64();
+    Report(&CVOZadoraTestDlg::OnCtrlParam, {{L"C_ID", 3}, {L"C_TYPE", 1}}, {{L"C_NAME", L"east"}});
+    Report(&CVOZadoraTestDlg::OnCtrlStatus, {{L"C_ID", 3}, {L"C_STATUS", 6}});
+    for (int32_t door = 0; door < 3; ++door)
+        Report(&CVOZadoraTestDlg::OnDoorParam, {{L"C_ID", 3}, {L"D_ID", door}, {L"D_WORKMODE", 3}},
+               {{L"D_NAME", L"door " + std::to_wstring(door)}});
+    Report(&CVOZadoraTestDlg::OnDoorWorkMode, {{L"C_ID", 3}, {L"D_ID", 0}, {L"D_WORKMODE", 6}});
+    Report(&CVOZadoraTestDlg::OnDoorStatus, {{L"C_ID", 3}, {L"D_ID", 1}, {L"D_STATUS", 2}});
+    Report(&CVOZadoraTestDlg::OnRemoveMonitor, {{L"C_ID", 3}, {L"D_ID", 2}});
+    EXPECT_LT(::GetTickCount64() - start, 2900u) << "no later update waits";
+    EXPECT_EQ(Tree(), L"hall:1");
+    EXPECT_EQ(dlg->m_mapHosts.Tally().m_nDoors, 2);
+
     holder.CloseInput();
     ASSERT_TRUE(holder.WaitExit());
-    dlg->OnConnected(200, 5);
-    EXPECT_EQ(Tree(), L"hall:0");
+    EXPECT_TRUE(PumpUntil([&] { return Tree() == L"hall:0+[east:2+[door 0:7,door 1:4]]"; }, 5000)) << Tree();
     EXPECT_TRUE(Free(L"Tree_Update"));
+    dlg->OnConnectFailed(200, 5);
+    EXPECT_EQ(Tree(), L"hall:1+[east:2+[door 0:7,door 1:4]]") << "updates are done at once again";
 }
 
 TEST_F(TreeUpdate, AMutexLeftByADeadHolderIsGivenBackAndThatUpdateSkipped)
@@ -81,8 +112,7 @@ TEST_F(TreeUpdate, AMutexLeftByADeadHolderIsGivenBackAndThatUpdateSkipped)
     EXPECT_EQ(Tree(), L"hall:1") << "an abandoned wait does not count";
     EXPECT_TRUE(Free(L"Tree_Update")) << "the mutex the wait took over was released";
 
-    dlg->OnConnected(200, 5);
-    EXPECT_EQ(Tree(), L"hall:0");
+    EXPECT_TRUE(PumpUntil([&] { return Tree() == L"hall:0"; }, 5000)) << "the skipped update follows";
     EXPECT_TRUE(Free(L"Tree_Update"));
 }
 
@@ -99,7 +129,7 @@ struct CalibrateMutex : NamedMutex
         for (int32_t id = 0; id < 4; ++id)
         {
             auto door = std::make_unique<CDoor>(1, id);
-            door->SetWorkMode(id == 0 ? 6 : 3);
+            door->SetWorkMode(id == 0 ? 6 : id < 3 ? 5 : 3); // 1 locked down, 2 force-unlocked
             controller->AddDoor(std::move(door));
         }
         host->AddController(std::move(controller));
@@ -115,14 +145,15 @@ struct CalibrateMutex : NamedMutex
 };
 } // namespace
 
-// Another process that holds the name delays the button by the wait's limit; the requests still go
-// out and the bar shows the new action, uncounted.
-TEST_F(CalibrateMutex, AHolderDelaysTheButtonBy3SecondsAtMostAndTheRequestsStillGoOut)
+// Another process that holds the name delays the first click by the wait's limit, after its requests
+// have gone out, and later clicks not at all; the bar shows the new action, uncounted, until the holder
+// lets go.
+TEST_F(CalibrateMutex, AHolderCostsTheButtonsOneWaitAfterTheRequestsAndTheBarCatchesUpOnRelease)
 {
     HostWithDoors();
     ChildProcess holder(Holder(L"hold", L"CalibrateProgress"));
     ASSERT_EQ(holder.ReadLine(10000), "HELD");
-    const ULONGLONG start = ::GetTickCount64();
+    ULONGLONG start = ::GetTickCount64();
     dlg->OnLockDown();
     const ULONGLONG waited = ::GetTickCount64() - start;
     EXPECT_GE(waited, 2900u) << "the recount waits for the mutex";
@@ -133,11 +164,15 @@ TEST_F(CalibrateMutex, AHolderDelaysTheButtonBy3SecondsAtMostAndTheRequestsStill
     EXPECT_EQ(Range(), std::make_pair(0, 100)) << "nothing was counted";
     EXPECT_EQ(dlg->m_nDoorTotal, 0);
 
+    start = ::GetTickCount64();
+    dlg->OnForceUnlock();
+    EXPECT_LT(::GetTickCount64() - start, 2900u) << "no later recount waits";
+    EXPECT_EQ(dlg->m_progress.GetWindowText(), L"Force Unlock ");
+
     holder.CloseInput();
     ASSERT_TRUE(holder.WaitExit());
-    dlg->CalibrateProgress();
-    EXPECT_EQ(Range(), std::make_pair(0, 4));
-    EXPECT_EQ(dlg->m_progress.GetPos(), 1);
+    EXPECT_TRUE(PumpUntil([&] { return Range() == std::make_pair(0, 4); }, 5000)) << "the recount follows";
+    EXPECT_EQ(dlg->m_progress.GetPos(), 2) << "counted for the action last asked for";
     EXPECT_TRUE(Free(L"CalibrateProgress"));
 }
 
@@ -153,6 +188,6 @@ TEST_F(CalibrateMutex, AMutexLeftByADeadHolderIsGivenBackAndThatRecountSkipped)
     EXPECT_EQ(dlg->m_progress.GetPos(), 0) << "an abandoned wait does not count";
     EXPECT_TRUE(Free(L"CalibrateProgress")) << "the mutex the wait took over was released";
 
-    dlg->CalibrateProgress();
-    EXPECT_EQ(dlg->m_progress.GetPos(), 1);
+    EXPECT_TRUE(PumpUntil([&] { return dlg->m_progress.GetPos() == 1; }, 5000))
+        << "the skipped recount follows";
 }
