@@ -83,25 +83,34 @@ STDMETHODIMP EventPoint::EnumConnections(IEnumConnections** out)
     return E_NOTIMPL;
 }
 
-void EventPoint::Fire(DISPID id, std::vector<Variant>& args)
+void EventPoint::Fire(DISPID id, VARIANTARG* reversedArgs, UINT count)
 {
     if (m_sinks.empty())
         return;
-    std::vector<VARIANT> reversed;
-    reversed.reserve(args.size());
-    for (auto it = args.rbegin(); it != args.rend(); ++it)
-        reversed.push_back(*it->get()); // shallow: the Variants keep ownership
-    DISPPARAMS params = {reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-    const auto sinks = m_sinks; // a sink may advise or unadvise while it is called
-    for (const auto& [cookie, sink] : sinks)
+    DISPPARAMS params = {reversedArgs, nullptr, count, 0};
+    // A sink may advise or unadvise while it is called, so each is held by a copy of the list made
+    // now. Most controls have one sink; events come by the hundred thousand, so a short list is
+    // copied without the heap.
+    constexpr size_t kInline = 4;
+    std::pair<DWORD, ComPtr<IDispatch>> inlineCopy[kInline];
+    std::vector<std::pair<DWORD, ComPtr<IDispatch>>> heapCopy;
+    const size_t n = m_sinks.size();
+    if (n <= kInline)
+        std::copy(m_sinks.begin(), m_sinks.end(), inlineCopy);
+    else
+        heapCopy = m_sinks;
+    const std::pair<DWORD, ComPtr<IDispatch>>* sinks = n <= kInline ? inlineCopy : heapCopy.data();
+    for (size_t i = 0; i < n; ++i)
     {
+        const DWORD cookie = sinks[i].first;
         const bool stillAdvised =
             std::any_of(m_sinks.begin(), m_sinks.end(), [&](const auto& s) { return s.first == cookie; });
         if (!stillAdvised)
             continue;
         VARIANT result;
         ::VariantInit(&result);
-        sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
+        sinks[i].second->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, nullptr,
+                                nullptr);
         ::VariantClear(&result);
     }
 }

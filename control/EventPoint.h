@@ -29,9 +29,10 @@ public:
     STDMETHODIMP Unadvise(DWORD cookie) override;
     STDMETHODIMP EnumConnections(IEnumConnections** out) override;
 
-    // Calls every sink advised at the moment of the call; args are in call order (not COM's
-    // reversed order). A sink's failure or a sink that unadvises meanwhile affects no other.
-    void Fire(DISPID id, std::vector<Variant>& args);
+    // Calls every sink advised at the moment of the call with the arguments given in COM's order
+    // (the last argument first), which the sinks only read. A sink's failure or a sink that
+    // unadvises meanwhile affects no other.
+    void Fire(DISPID id, VARIANTARG* reversedArgs, UINT count);
     void Clear() { m_sinks.clear(); }
 
 private:

@@ -28,4 +28,14 @@ std::wstring WideFromUtf8(std::string_view text)
     return out;
 }
 
+BSTR BstrFromUtf8(std::string_view text)
+{
+    const int size = static_cast<int>(text.size());
+    const int n = size ? ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0) : 0;
+    BSTR out = ::SysAllocStringLen(nullptr, static_cast<UINT>(n));
+    if (out && n)
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, out, n);
+    return out;
+}
+
 } // namespace vozadora

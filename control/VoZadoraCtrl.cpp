@@ -44,10 +44,10 @@ const MethodInfo* FindMethod(DISPID id)
     return nullptr;
 }
 
-std::wstring Text(const Variant& v)
+std::wstring_view Text(const VARIANT& v)
 {
-    const BSTR s = V_BSTR(v.get());
-    return s ? std::wstring(s, ::SysStringLen(s)) : std::wstring();
+    const BSTR s = V_BSTR(&v);
+    return s ? std::wstring_view(s, ::SysStringLen(s)) : std::wstring_view();
 }
 
 } // namespace
@@ -154,13 +154,22 @@ STDMETHODIMP VoZadoraCtrl::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPP
             return DISP_E_NONAMEDARGS;
         if (params->cArgs != method->argCount)
             return DISP_E_BADPARAMCOUNT;
-        Variant args[2];
+        // An argument of the declared type is taken as it is; any other is coerced into a copy.
+        Variant coerced[2];
+        const VARIANT* args[2] = {};
         for (UINT i = 0; i < method->argCount; ++i)
         {
+            const VARIANT* given = params->rgvarg ? &params->rgvarg[params->cArgs - 1 - i] : nullptr;
+            if (given && V_VT(given) == method->args[i])
+            {
+                args[i] = given;
+                continue;
+            }
             // DispGetParam counts from the first argument, dereferences VT_BYREF and coerces.
-            const HRESULT hr = ::DispGetParam(params, i, method->args[i], args[i].get(), argError);
+            const HRESULT hr = ::DispGetParam(params, i, method->args[i], coerced[i].get(), argError);
             if (FAILED(hr))
                 return hr;
+            args[i] = coerced[i].get();
         }
         if (m_engine.IsStarted() && m_engine.OwnerThread() != ::GetCurrentThreadId())
             return RPC_E_WRONG_THREAD;
@@ -184,14 +193,14 @@ STDMETHODIMP VoZadoraCtrl::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPP
     }
 }
 
-HRESULT VoZadoraCtrl::Call(DISPID id, Variant* args, Variant& result)
+HRESULT VoZadoraCtrl::Call(DISPID id, const VARIANT* const* args, Variant& result)
 {
-    const auto intArg = [&](int i) { return V_I4(args[i].get()); };
-    const auto textArg = [&](int i) { return Text(args[i]); };
+    const auto intArg = [&](int i) { return V_I4(args[i]); };
+    const auto textArg = [&](int i) { return Text(*args[i]); };
     switch (id)
     {
     case kInitialize:
-        result = Variant::Bool(Initialize(V_I2(args[0].get())));
+        result = Variant::Bool(Initialize(V_I2(args[0])));
         return S_OK;
     case kUninitialize:
         result = Variant::Bool(Uninitialize());
@@ -219,8 +228,14 @@ HRESULT VoZadoraCtrl::Call(DISPID id, Variant* args, Variant& result)
         return S_OK;
     case kGetResultString:
     case kGetStringParam:
-        result = Variant::String(ReadString(textArg(0)));
+    {
+        const BSTR text = BstrFromUtf8(ReadString(textArg(0)));
+        if (!text)
+            return E_OUTOFMEMORY;
+        V_VT(result.get()) = VT_BSTR;
+        V_BSTR(result.get()) = text;
         return S_OK;
+    }
     default:
         return DISP_E_MEMBERNOTFOUND;
     }
@@ -241,7 +256,7 @@ bool VoZadoraCtrl::Uninitialize()
     return true;
 }
 
-bool VoZadoraCtrl::SetIntParam(const std::wstring& key, LONG value)
+bool VoZadoraCtrl::SetIntParam(std::wstring_view key, LONG value)
 {
     const std::string utf8 = Utf8FromWide(key);
     if (!protocol::IsValidName(utf8))
@@ -250,7 +265,7 @@ bool VoZadoraCtrl::SetIntParam(const std::wstring& key, LONG value)
     return true;
 }
 
-bool VoZadoraCtrl::SetStringParam(const std::wstring& key, const std::wstring& value)
+bool VoZadoraCtrl::SetStringParam(std::wstring_view key, std::wstring_view value)
 {
     const std::string utf8Key = Utf8FromWide(key);
     const std::string utf8Value = Utf8FromWide(value);
@@ -260,7 +275,7 @@ bool VoZadoraCtrl::SetStringParam(const std::wstring& key, const std::wstring& v
     return true;
 }
 
-bool VoZadoraCtrl::SendRequest(const std::wstring& name, LONG link)
+bool VoZadoraCtrl::SendRequest(std::wstring_view name, LONG link)
 {
     // The parameters belong to this request whether or not it can go out.
     protocol::Message message = std::move(m_pending);
@@ -269,14 +284,14 @@ bool VoZadoraCtrl::SendRequest(const std::wstring& name, LONG link)
     return m_engine.Send(link, message);
 }
 
-LONG VoZadoraCtrl::ReadInt(const std::wstring& key) const
+LONG VoZadoraCtrl::ReadInt(std::wstring_view key) const
 {
     return m_pCurrent ? m_pCurrent->GetInt(Utf8FromWide(key)) : 0;
 }
 
-std::wstring VoZadoraCtrl::ReadString(const std::wstring& key) const
+std::string_view VoZadoraCtrl::ReadString(std::wstring_view key) const
 {
-    return m_pCurrent ? WideFromUtf8(m_pCurrent->GetText(Utf8FromWide(key))) : std::wstring();
+    return m_pCurrent ? m_pCurrent->GetText(Utf8FromWide(key)) : std::string_view();
 }
 
 STDMETHODIMP VoZadoraCtrl::EnumConnectionPoints(IEnumConnectionPoints** out)
@@ -303,9 +318,10 @@ void VoZadoraCtrl::FireLinkEvent(DISPID id, LONG link)
     const ComPtr<IDispatch> keepAlive(this); // a sink may release the last outside reference
     try
     {
-        std::vector<Variant> args;
-        args.push_back(Variant::Int4(link));
-        m_events.Fire(id, args);
+        VARIANTARG args[1];
+        V_VT(&args[0]) = VT_I4;
+        V_I4(&args[0]) = link;
+        m_events.Fire(id, args, 1);
     }
     catch (...)
     {
@@ -332,14 +348,19 @@ void VoZadoraCtrl::OnLinkMessage(LONG link, const protocol::Message& message)
     const protocol::Message* outer = std::exchange(m_pCurrent, &message);
     try
     {
-        std::vector<Variant> args;
-        args.push_back(Variant::String(WideFromUtf8(message.name)));
-        args.push_back(Variant::Int4(link));
-        m_events.Fire(kEventMessage, args);
+        // Out of memory for the name: that event is lost, the link goes on.
+        if (const Bstr name = Bstr::Attach(BstrFromUtf8(message.name)); name.get())
+        {
+            VARIANTARG args[2]; // COM's order: the link, then the name
+            V_VT(&args[0]) = VT_I4;
+            V_I4(&args[0]) = link;
+            V_VT(&args[1]) = VT_BSTR;
+            V_BSTR(&args[1]) = name.get();
+            m_events.Fire(kEventMessage, args, 2);
+        }
     }
     catch (...)
     {
-        // Out of memory for one event's arguments: that event is lost, the link goes on.
     }
     m_pCurrent = outer;
 }

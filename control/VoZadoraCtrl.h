@@ -10,6 +10,8 @@
 
 #include <ocidl.h>
 
+#include <string_view>
+
 namespace vozadora
 {
 
@@ -40,15 +42,16 @@ public:
 private:
     ~VoZadoraCtrl() override;
 
-    HRESULT Call(DISPID id, Variant* args, Variant& result);
+    // args: the method's arguments in call order, each of the method's declared type.
+    HRESULT Call(DISPID id, const VARIANT* const* args, Variant& result);
 
     bool Initialize(SHORT clientId);
     bool Uninitialize();
-    bool SetIntParam(const std::wstring& key, LONG value);
-    bool SetStringParam(const std::wstring& key, const std::wstring& value);
-    bool SendRequest(const std::wstring& name, LONG link);
-    LONG ReadInt(const std::wstring& key) const;
-    std::wstring ReadString(const std::wstring& key) const;
+    bool SetIntParam(std::wstring_view key, LONG value);
+    bool SetStringParam(std::wstring_view key, std::wstring_view value);
+    bool SendRequest(std::wstring_view name, LONG link);
+    LONG ReadInt(std::wstring_view key) const;
+    std::string_view ReadString(std::wstring_view key) const;
 
     void OnLinkConnected(LONG link) override;
     void OnLinkConnectFailed(LONG link) override;
