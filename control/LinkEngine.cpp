@@ -17,12 +17,16 @@ namespace
 constexpr wchar_t kWindowClass[] = L"VoZadoraLinkWindow";
 constexpr UINT kResolvedMessage = WM_APP + 1;
 constexpr UINT kLinkEndMessage = WM_APP + 2; // wParam: the event (Closed or ConnectFailed), lParam: link
+constexpr UINT kDeliverMessage = WM_APP + 3; // lParam: a link whose queued messages wait for their turn
 // Each link reports its socket under a message of its own, so a late notification for a closed
 // socket whose handle value was reused cannot be taken for the new link's.
 constexpr UINT kSocketMessageBase = WM_APP + 0x100;
 constexpr UINT kSocketMessageCount = 0x3000;
 constexpr UINT_PTR kTimerId = 1;
 constexpr size_t kReadChunk = 64 * 1024;
+// The longest a link's messages are delivered in one go. The rest wait behind whatever else came to
+// the thread meanwhile (other links, the user, sent messages), so the thread keeps answering.
+constexpr ULONGLONG kDeliverSliceMs = 20;
 
 enum class EndEvent : WPARAM
 {
@@ -308,6 +312,13 @@ LRESULT LinkEngine::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case kResolvedMessage:
         OnResolved(lParam);
         return 0;
+    case kDeliverMessage:
+        if (const LinkPtr link = Find(static_cast<LONG>(lParam)))
+        {
+            link->deliveryPosted = false;
+            Deliver(link);
+        }
+        return 0;
     case kLinkEndMessage:
         if (static_cast<EndEvent>(wParam) == EndEvent::Closed)
             m_events.OnLinkClosed(static_cast<LONG>(lParam));
@@ -372,10 +383,11 @@ void LinkEngine::Receive(const LinkPtr& link, bool drain)
 {
     if (link->state != State::Hello && link->state != State::Open)
         return;
-    if (link->delivering && !drain)
+    if ((link->delivering || !link->inbox.empty()) && !drain)
     {
-        // A sink is pumping messages inside an event of this link. Reading on would pile up
-        // messages without bound; leaving the bytes in the socket lets TCP hold the host back.
+        // A sink is pumping messages inside an event of this link, or the link's earlier messages
+        // still wait for their turn. Reading on would pile up messages without bound; leaving the
+        // bytes in the socket lets TCP hold the host back.
         link->readDeferred = true;
         return;
     }
@@ -448,15 +460,25 @@ void LinkEngine::Deliver(const LinkPtr& link)
         const protocol::Message message = std::move(link->inbox.front());
         link->inbox.pop_front();
         m_events.OnLinkMessage(link->number, message);
+        // A long run goes on after the messages that came meanwhile; if it cannot be queued, now.
+        if (!link->inbox.empty() && ::GetTickCount64() - started >= kDeliverSliceMs &&
+            (link->deliveryPosted || ::PostMessageW(m_hwnd, kDeliverMessage, 0, link->number)))
+        {
+            link->deliveryPosted = true;
+            break;
+        }
     }
     link->delivering = false;
+    const ULONGLONG finished = ::GetTickCount64();
+    if (link->backlogSince == 0)
+        link->backlogSince = started;
+    if (m_hwnd && link->epoch == m_nEpoch && !link->endedByCaller && !link->inbox.empty())
+        return; // its turn comes again
     // The socket was not read meanwhile, so a partial frame could not get its bytes: that time is
     // not its own.
     if (link->partialSince)
-    {
-        const ULONGLONG finished = ::GetTickCount64();
-        link->partialSince = std::min(*link->partialSince + (finished - started), finished);
-    }
+        link->partialSince = std::min(*link->partialSince + (finished - link->backlogSince), finished);
+    link->backlogSince = 0;
     if (const WPARAM event = std::exchange(link->endEvent, 0); event && link->epoch == m_nEpoch)
     {
         Forget(link);
@@ -537,8 +559,10 @@ void LinkEngine::CheckTimeouts()
                 expired.push_back(link);
             break;
         case State::Open:
-            // While a sink is inside an event of the link, the link's socket is not read.
-            if (!link->delivering && link->partialSince && now - *link->partialSince > m_limits.stallMs)
+            // While a sink is inside an event of the link, or its messages wait for their turn, the
+            // link's socket is not read.
+            if (!link->delivering && link->inbox.empty() && link->partialSince &&
+                now - *link->partialSince > m_limits.stallMs)
                 expired.push_back(link);
             break;
         case State::Ended:
@@ -568,10 +592,10 @@ void LinkEngine::End(const LinkPtr& link, bool byCaller)
         ::closesocket(link->socket);
         link->socket = INVALID_SOCKET;
     }
-    // While a sink pumps inside one of this link's message events, the messages still queued go
-    // first: the end is posted when that delivery is over. Until then the link stays known, so
-    // the sink may still disconnect it, which drops those messages.
-    if (link->delivering && !byCaller)
+    // While a sink pumps inside one of this link's message events, or the link's messages wait for
+    // their turn, the messages still queued go first: the end is posted when they are delivered.
+    // Until then the link stays known, so the sink may still disconnect it, which drops them.
+    if ((link->delivering || !link->inbox.empty()) && !byCaller)
     {
         link->endEvent = event;
         return;

@@ -11,7 +11,9 @@
 // too much unsent data, or Disconnect). Every link number gets exactly one of ConnectFailed or
 // Closed, and ConnectFailed/Closed are always posted, never fired inside a call of this class.
 // A link that fails while its messages are being delivered stays known until its end is posted, so
-// a Disconnect from inside that delivery still drops its remaining messages.
+// a Disconnect from inside that delivery still drops its remaining messages. A link's messages are
+// delivered for a few milliseconds at a time: the rest go on after whatever else reached the thread
+// meanwhile, each still its own event and in order.
 #include "protocol/Codec.h"
 #include "protocol/Message.h"
 
@@ -98,7 +100,9 @@ private:
         size_t unsentPos = 0;
         std::deque<protocol::Message> inbox;
         bool delivering = false;
-        bool readDeferred = false; // a read skipped while delivering, to be redone after
+        bool deliveryPosted = false; // the rest of the inbox has its turn queued
+        ULONGLONG backlogSince = 0;  // when the delivery of the inbox's messages began, until it is empty
+        bool readDeferred = false;   // a read skipped while delivering, to be redone after
         bool endedByCaller = false;
         WPARAM endEvent = 0; // an end that waits for the delivery in progress to finish
         unsigned epoch = 0;  // the engine's epoch when the link was made

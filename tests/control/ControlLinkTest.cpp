@@ -401,6 +401,70 @@ TEST_F(ControlLink, PeerThatClosesWhileASinkPumpsGetsItsMessagesDeliveredBeforeE
     }
 }
 
+// A sink that takes its time does not keep the thread from what reached it meanwhile: the link's
+// remaining messages wait behind a message posted from inside the first event, then come one by one,
+// in order; a peer that closes meanwhile has its end reported after the last of them.
+TEST_F(ControlLink, ALongRunOfMessagesLetsTheThreadHandleWhatCameMeanwhileAndKeepsItsOrder)
+{
+    constexpr int kCount = 40;
+    constexpr UINT kMarker = WM_APP + 77;
+    for (const bool peerCloses : {false, true})
+    {
+        SCOPED_TRACE(peerCloses);
+        TestPeer peer(
+            [&](PeerSocket& s)
+            {
+                Handshake(s);
+                std::string burst;
+                for (int i = 0; i < kCount; ++i)
+                    burst += DoorStatus(i);
+                s.Send(burst);
+                if (!peerCloses)
+                    s.WaitClosed();
+            });
+        Client client;
+        IDispatch* control = client.get();
+        std::vector<LONG> ids;
+        client.sink.onEvent = [&](const Event& e)
+        {
+            if (e.id != kEventMessage)
+                return;
+            ids.push_back(CallInt(control, kGetIntParam, Args(Str(L"D_ID"))));
+            if (ids.size() == 1)
+                ::PostThreadMessageW(::GetCurrentThreadId(), kMarker, 0, 0);
+            // Longer than the control delivers in one go: the first event, or each while the peer
+            // closes, so that its end comes while messages still wait.
+            if (ids.size() == 1 || peerCloses)
+                ::Sleep(ids.size() == 1 ? 60 : 25);
+        };
+        const LONG link = client.Connect(L"127.0.0.1", peer.port());
+        size_t atMarker = 0;
+        const ULONGLONG end = ::GetTickCount64() + 10000;
+        while (ids.size() < kCount && client.sink.Count(kEventClosed, link) == 0 && ::GetTickCount64() < end)
+        {
+            MSG msg;
+            if (!::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            else if (msg.message == kMarker)
+                atMarker = ids.size();
+            else
+                ::DispatchMessageW(&msg);
+        }
+        if (!peerCloses)
+        {
+            EXPECT_GE(atMarker, 1u);
+            EXPECT_LT(atMarker, static_cast<size_t>(kCount));
+            CallBool(control, kDisconnect, Args(I4(link)));
+        }
+        ASSERT_TRUE(client.WaitFor(kEventClosed, link));
+        ASSERT_EQ(ids.size(), static_cast<size_t>(kCount));
+        for (int i = 0; i < kCount; ++i)
+            EXPECT_EQ(ids[i], i);
+        EXPECT_EQ(EventIds(client.sink).back(), kEventClosed);
+        EXPECT_EQ(client.sink.events.size(), kCount + 2u); // connected, the messages, closed
+    }
+}
+
 TEST_F(ControlLink, SinkMayReleaseTheLastReferenceInsideAnEvent)
 {
     using CanUnloadNow = HRESULT(WINAPI*)();
