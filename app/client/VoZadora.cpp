@@ -1,18 +1,56 @@
 #include "client/VoZadora.h"
 #include "client/VoZadoraIds.h"
 
-#include <vector>
+#include <algorithm>
 
-bool CVoZadora::Invoke(DISPID id, std::initializer_list<const Variant*> args, Variant& result)
+namespace
+{
+// No more names than the application has are kept; any further one is made for its call.
+constexpr size_t kKeptNames = 64;
+
+VARIANTARG Int4(long value)
+{
+    VARIANTARG v;
+    ::VariantInit(&v);
+    V_VT(&v) = VT_I4;
+    V_I4(&v) = value;
+    return v;
+}
+
+VARIANTARG Text(BSTR text)
+{
+    VARIANTARG v;
+    ::VariantInit(&v);
+    V_VT(&v) = VT_BSTR;
+    V_BSTR(&v) = text;
+    return v;
+}
+} // namespace
+
+VARIANTARG CVoZadora::Name(std::wstring_view name)
+{
+    for (const auto& [text, bstr] : m_names)
+        if (text == name)
+            return Text(bstr.get());
+    Bstr made(name);
+    if (m_names.size() >= kKeptNames)
+    {
+        m_otherName = std::move(made);
+        return Text(m_otherName.get());
+    }
+    m_names.emplace_back(std::wstring(name), std::move(made));
+    return Text(m_names.back().second.get());
+}
+
+bool CVoZadora::Invoke(DISPID id, std::initializer_list<VARIANTARG> args, Variant& result)
 {
     if (!m_control)
         return false;
     // Automation takes the arguments right to left; the callee does not change them.
-    std::vector<VARIANTARG> reversed;
-    reversed.reserve(args.size());
-    for (auto it = args.end(); it != args.begin();)
-        reversed.push_back(*(*--it)->get());
-    DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+    VARIANTARG reversed[2];
+    const UINT count = static_cast<UINT>(std::min<size_t>(args.size(), 2));
+    std::reverse_copy(args.begin(), args.begin() + count, reversed);
+    DISPPARAMS params{count ? reversed : nullptr, nullptr, count, 0};
     EXCEPINFO excep{};
     UINT argErr = 0;
     const HRESULT hr = m_control->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
@@ -23,7 +61,7 @@ bool CVoZadora::Invoke(DISPID id, std::initializer_list<const Variant*> args, Va
     return SUCCEEDED(hr);
 }
 
-BOOL CVoZadora::InvokeBool(DISPID id, std::initializer_list<const Variant*> args)
+BOOL CVoZadora::InvokeBool(DISPID id, std::initializer_list<VARIANTARG> args)
 {
     Variant result;
     LONG value = 0;
@@ -31,14 +69,14 @@ BOOL CVoZadora::InvokeBool(DISPID id, std::initializer_list<const Variant*> args
     return Invoke(id, args, result) && result.ToInt(value) && value != 0;
 }
 
-long CVoZadora::InvokeLong(DISPID id, std::initializer_list<const Variant*> args)
+long CVoZadora::InvokeLong(DISPID id, std::initializer_list<VARIANTARG> args)
 {
     Variant result;
     LONG value = 0;
     return Invoke(id, args, result) && result.ToInt(value) ? value : 0;
 }
 
-std::wstring CVoZadora::InvokeString(DISPID id, std::initializer_list<const Variant*> args)
+std::wstring CVoZadora::InvokeString(DISPID id, std::initializer_list<VARIANTARG> args)
 {
     Variant result;
     std::wstring text;
@@ -49,8 +87,11 @@ std::wstring CVoZadora::InvokeString(DISPID id, std::initializer_list<const Vari
 
 BOOL CVoZadora::Initialize(short clientId)
 {
-    const Variant id = Variant::Int2(clientId);
-    return InvokeBool(DISPID_VZ_INITIALIZE, {&id});
+    VARIANTARG id;
+    ::VariantInit(&id);
+    V_VT(&id) = VT_I2;
+    V_I2(&id) = clientId;
+    return InvokeBool(DISPID_VZ_INITIALIZE, {id});
 }
 
 BOOL CVoZadora::Uninitialize()
@@ -58,68 +99,61 @@ BOOL CVoZadora::Uninitialize()
     return InvokeBool(DISPID_VZ_UNINITIALIZE, {});
 }
 
-long CVoZadora::Connect(const std::wstring& address, long port)
+long CVoZadora::Connect(std::wstring_view address, long port)
 {
-    const Variant a = Variant::String(address), p = Variant::Int4(port);
-    return InvokeLong(DISPID_VZ_CONNECT, {&a, &p});
+    const Bstr a(address);
+    return InvokeLong(DISPID_VZ_CONNECT, {Text(a.get()), Int4(port)});
 }
 
 BOOL CVoZadora::Disconnect(long linkNo)
 {
-    const Variant link = Variant::Int4(linkNo);
-    return InvokeBool(DISPID_VZ_DISCONNECT, {&link});
+    return InvokeBool(DISPID_VZ_DISCONNECT, {Int4(linkNo)});
 }
 
-BOOL CVoZadora::SendRequest(const std::wstring& name, long linkNo)
+BOOL CVoZadora::SendRequest(std::wstring_view name, long linkNo)
 {
-    const Variant n = Variant::String(name), link = Variant::Int4(linkNo);
-    return InvokeBool(DISPID_VZ_SEND_REQUEST, {&n, &link});
+    return InvokeBool(DISPID_VZ_SEND_REQUEST, {Name(name), Int4(linkNo)});
 }
 
-BOOL CVoZadora::SetIntParam(const std::wstring& key, long value)
+BOOL CVoZadora::SetIntParam(std::wstring_view key, long value)
 {
-    const Variant k = Variant::String(key), v = Variant::Int4(value);
-    return InvokeBool(DISPID_VZ_SET_INT_PARAM, {&k, &v});
+    return InvokeBool(DISPID_VZ_SET_INT_PARAM, {Name(key), Int4(value)});
 }
 
-BOOL CVoZadora::SetStringParam(const std::wstring& key, const std::wstring& value)
+BOOL CVoZadora::SetStringParam(std::wstring_view key, std::wstring_view value)
 {
-    const Variant k = Variant::String(key), v = Variant::String(value);
-    return InvokeBool(DISPID_VZ_SET_STRING_PARAM, {&k, &v});
+    const Bstr v(value);
+    return InvokeBool(DISPID_VZ_SET_STRING_PARAM, {Name(key), Text(v.get())});
 }
 
-long CVoZadora::GetResultInt(const std::wstring& key)
+long CVoZadora::GetResultInt(std::wstring_view key)
 {
     long value = 0;
     TryGetResultInt(key, value);
     return value;
 }
 
-bool CVoZadora::TryGetResultInt(const std::wstring& key, long& value)
+bool CVoZadora::TryGetResultInt(std::wstring_view key, long& value)
 {
-    const Variant k = Variant::String(key);
     Variant result;
     LONG read = 0;
-    if (!Invoke(DISPID_VZ_GET_RESULT_INT, {&k}, result) || !result.ToInt(read))
+    if (!Invoke(DISPID_VZ_GET_RESULT_INT, {Name(key)}, result) || !result.ToInt(read))
         return false;
     value = read;
     return true;
 }
 
-std::wstring CVoZadora::GetResultString(const std::wstring& key)
+std::wstring CVoZadora::GetResultString(std::wstring_view key)
 {
-    const Variant k = Variant::String(key);
-    return InvokeString(DISPID_VZ_GET_RESULT_STRING, {&k});
+    return InvokeString(DISPID_VZ_GET_RESULT_STRING, {Name(key)});
 }
 
-long CVoZadora::GetIntParam(const std::wstring& key)
+long CVoZadora::GetIntParam(std::wstring_view key)
 {
-    const Variant k = Variant::String(key);
-    return InvokeLong(DISPID_VZ_GET_INT_PARAM, {&k});
+    return InvokeLong(DISPID_VZ_GET_INT_PARAM, {Name(key)});
 }
 
-std::wstring CVoZadora::GetStringParam(const std::wstring& key)
+std::wstring CVoZadora::GetStringParam(std::wstring_view key)
 {
-    const Variant k = Variant::String(key);
-    return InvokeString(DISPID_VZ_GET_STRING_PARAM, {&k});
+    return InvokeString(DISPID_VZ_GET_STRING_PARAM, {Name(key)});
 }

@@ -8,6 +8,9 @@
 
 #include <initializer_list>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 class CVoZadora : public CWnd
 {
@@ -18,24 +21,30 @@ public:
 
     BOOL Initialize(short clientId);
     BOOL Uninitialize();
-    long Connect(const std::wstring& address, long port);
+    long Connect(std::wstring_view address, long port);
     BOOL Disconnect(long linkNo);
-    BOOL SendRequest(const std::wstring& name, long linkNo);
-    BOOL SetIntParam(const std::wstring& key, long value);
-    BOOL SetStringParam(const std::wstring& key, const std::wstring& value);
-    long GetResultInt(const std::wstring& key);
+    BOOL SendRequest(std::wstring_view name, long linkNo);
+    BOOL SetIntParam(std::wstring_view key, long value);
+    BOOL SetStringParam(std::wstring_view key, std::wstring_view value);
+    long GetResultInt(std::wstring_view key);
     // For a value whose failure result would read as success: false when the call failed.
-    bool TryGetResultInt(const std::wstring& key, long& value);
-    std::wstring GetResultString(const std::wstring& key);
-    long GetIntParam(const std::wstring& key);
-    std::wstring GetStringParam(const std::wstring& key);
+    bool TryGetResultInt(std::wstring_view key, long& value);
+    std::wstring GetResultString(std::wstring_view key);
+    long GetIntParam(std::wstring_view key);
+    std::wstring GetStringParam(std::wstring_view key);
 
 private:
-    // Calls the method; false when there is no control or the call failed.
-    bool Invoke(DISPID id, std::initializer_list<const Variant*> args, Variant& result);
-    BOOL InvokeBool(DISPID id, std::initializer_list<const Variant*> args);
-    long InvokeLong(DISPID id, std::initializer_list<const Variant*> args);
-    std::wstring InvokeString(DISPID id, std::initializer_list<const Variant*> args);
+    // Calls the method with the arguments in call order, which it only reads; false when there is
+    // no control or the call failed.
+    bool Invoke(DISPID id, std::initializer_list<VARIANTARG> args, Variant& result);
+    BOOL InvokeBool(DISPID id, std::initializer_list<VARIANTARG> args);
+    long InvokeLong(DISPID id, std::initializer_list<VARIANTARG> args);
+    std::wstring InvokeString(DISPID id, std::initializer_list<VARIANTARG> args);
+    // A key or a message name as an argument. The few names the application uses are made into
+    // automation strings once, as they go with every message a host sends.
+    VARIANTARG Name(std::wstring_view name);
 
     ComPtr<IDispatch> m_control;
+    std::vector<std::pair<std::wstring, Bstr>> m_names;
+    Bstr m_otherName; // a name beyond the kept ones, alive until the next such call
 };
