@@ -44,6 +44,9 @@ int CDoorTreeCtrl::OnCreate(CREATESTRUCTW*)
 
 void CDoorTreeCtrl::OnDestroy()
 {
+    // Nothing is shown any more: the control need not recompute its rows after each deletion.
+    SendMessage(WM_SETREDRAW, FALSE);
+    m_bRedrawOff = m_bRepaint = m_bEndPosted = false;
     for (HTREEITEM item = GetRootItem(); item;)
     {
         HTREEITEM next = GetNextSiblingItem(item);
@@ -72,63 +75,79 @@ CDoorTreeCtrl::tagNode* CDoorTreeCtrl::NodeOf(HTREEITEM item) const
     return item ? reinterpret_cast<tagNode*>(GetItemData(item)) : nullptr;
 }
 
-CDoorTreeCtrl::tagNode* CDoorTreeCtrl::CreateNode(NodeType type, int32_t id, tagNode* parent)
+CDoorTreeCtrl::tagNode* CDoorTreeCtrl::CreateNode(NodeType type, int32_t id, tagNode* parent,
+                                                  const std::wstring& name, int image)
 {
-    auto node = std::make_unique<tagNode>();
+    NodeMap& siblings = parent ? parent->mapChildren : m_mapNodes;
+    const auto [it, created] = siblings.emplace(id, std::make_unique<tagNode>());
+    if (!created)
+        return nullptr;
+    tagNode* node = it->second.get();
     node->nID = id;
     node->nType = type;
+    node->strName = name;
+    node->nImage = image;
 
+    // Siblings stand in the order of their ids, so a new child goes straight to its place; the top
+    // level keeps the order in which hosts came.
     TVINSERTSTRUCTW insert{};
     insert.hParent = parent ? parent->hItem : TVI_ROOT;
     insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
-    insert.item.pszText = LPSTR_TEXTCALLBACKW;
-    insert.item.lParam = reinterpret_cast<LPARAM>(node.get());
+    if (parent && std::next(it) != siblings.end())
+        insert.hInsertAfter = it == siblings.begin() ? TVI_FIRST : std::prev(it)->second->hItem;
+    insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
+    insert.item.pszText = const_cast<LPWSTR>(node->strName.c_str());
+    insert.item.iImage = insert.item.iSelectedImage = I_IMAGECALLBACK;
+    insert.item.lParam = reinterpret_cast<LPARAM>(node);
+    BeginStructuralChange();
     node->hItem = InsertItem(insert);
     if (!node->hItem)
+    {
+        siblings.erase(it);
         return nullptr;
-    NodeMap& siblings = parent ? parent->mapChildren : m_mapNodes;
-    return siblings.emplace(id, std::move(node)).first->second.get();
+    }
+    return node;
 }
 
-void CDoorTreeCtrl::ShowNode(const tagNode& node, int image) const
+void CDoorTreeCtrl::ShowNode(tagNode& node, const std::wstring& name, int image)
 {
-    // Setting the text marker again makes the tree measure and draw the node's new name.
-    TVITEMW item{};
-    item.mask = TVIF_HANDLE | TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-    item.hItem = node.hItem;
-    item.pszText = LPSTR_TEXTCALLBACKW;
-    item.iImage = image;
-    item.iSelectedImage = image;
-    SetItem(item);
+    if (node.strName != name)
+    {
+        node.strName = name;
+        TVITEMW item{};
+        item.mask = TVIF_HANDLE | TVIF_TEXT;
+        item.hItem = node.hItem;
+        item.pszText = const_cast<LPWSTR>(node.strName.c_str());
+        SetItem(item);
+        RequestRepaint();
+    }
+    if (node.nImage != image)
+    {
+        node.nImage = image;
+        RequestRepaint();
+    }
 }
 
 void CDoorTreeCtrl::UpdateChild(tagNode& parent, NodeType type, int32_t id, const std::wstring& name,
                                 int image)
 {
-    tagNode* node = FindChild(&parent, id);
-    const bool created = !node;
-    if (created && !(node = CreateNode(type, id, &parent)))
+    if (tagNode* node = FindChild(&parent, id))
+        ShowNode(*node, name, image);
+    else if (!CreateNode(type, id, &parent, name, image))
         return;
-    node->strName = name;
-    ShowNode(*node, image);
-    Expand(parent.hItem, TVE_EXPAND);
-    if (created)
-    {
-        TVSORTCB sort{parent.hItem, &CDoorTreeCtrl::CompareNodeIds, 0};
-        SortChildrenCB(sort);
-    }
+    if (!parent.bExpanded)
+        parent.bExpanded = Expand(parent.hItem, TVE_EXPAND) != FALSE;
 }
 
 void CDoorTreeCtrl::UpdateHostNode(const CASHost* host)
 {
     if (!host)
         return;
-    tagNode* node = FindHostNode(host);
-    if (!node && !(node = CreateNode(NODE_HOST, host->m_nID, nullptr)))
-        return;
-    node->strName = host->m_strName;
-    ShowNode(*node, host->m_bConnected ? IMAGE_HOST_CONNECTED : IMAGE_HOST_DISCONNECTED);
+    const int image = host->m_bConnected ? IMAGE_HOST_CONNECTED : IMAGE_HOST_DISCONNECTED;
+    if (tagNode* node = FindHostNode(host))
+        ShowNode(*node, host->m_strName, image);
+    else
+        CreateNode(NODE_HOST, host->m_nID, nullptr, host->m_strName, image);
 }
 
 void CDoorTreeCtrl::UpdateControllerNode(const CASHost* host, const CController* controller)
@@ -174,56 +193,76 @@ void CDoorTreeCtrl::RemoveHostNode(const CASHost* host, bool childrenOnly)
     if (!host)
         return;
     if (tagNode* node = FindHostNode(host))
-        DeleteNodeItem(node->hItem, childrenOnly);
+        DeleteNode(*node, nullptr, childrenOnly);
 }
 
 void CDoorTreeCtrl::RemoveControllerNode(const CASHost* host, const CController* controller)
 {
     if (!host || !controller)
         return;
-    if (tagNode* node = FindChild(FindHostNode(host), controller->m_nID))
-        DeleteNodeItem(node->hItem, false);
+    tagNode* hostNode = FindHostNode(host);
+    if (tagNode* node = FindChild(hostNode, controller->m_nID))
+        DeleteNode(*node, hostNode, false);
 }
 
 void CDoorTreeCtrl::RemoveDoorNode(const CASHost* host, const CController* controller, const CDoor* door)
 {
     if (!host || !controller || !door)
         return;
-    tagNode* controllerNode = FindChild(FindHostNode(host), controller->m_nID);
+    tagNode* hostNode = FindHostNode(host);
+    tagNode* controllerNode = FindChild(hostNode, controller->m_nID);
     if (!controllerNode)
         return;
     if (tagNode* node = FindChild(controllerNode, door->m_nID))
-        DeleteNodeItem(node->hItem, false);
+        DeleteNode(*node, controllerNode, false);
     // Under a filter a controller without shown doors has nothing to show.
     if (m_nDoorFilter > -1 && controllerNode->mapChildren.empty())
-        DeleteNodeItem(controllerNode->hItem, false);
+        DeleteNode(*controllerNode, hostNode, false);
 }
 
 void CDoorTreeCtrl::DeleteNodeItem(HTREEITEM item, bool childrenOnly)
 {
     if (!item)
         return;
-    for (HTREEITEM child = GetChildItem(item); child;)
-    {
-        HTREEITEM next = GetNextSiblingItem(child);
-        DeleteNodeItem(child, false);
-        child = next;
-    }
-    if (childrenOnly)
-        return;
-
     tagNode* node = NodeOf(item);
-    HTREEITEM parentItem = GetParentItem(item);
-    NodeMap* siblings = parentItem ? nullptr : &m_mapNodes;
-    if (tagNode* parent = NodeOf(parentItem))
-        siblings = &parent->mapChildren;
-    // The item goes first: the tree may still ask for the node while it deletes the item.
-    DeleteItem(item);
-    if (!node || !siblings)
+    if (!node)
+    {
+        // Not one of this tree's items: the control deletes it with what is under it.
+        BeginStructuralChange();
+        if (!childrenOnly)
+            DeleteItem(item);
+        else
+            for (HTREEITEM child = GetChildItem(item); child;)
+            {
+                HTREEITEM next = GetNextSiblingItem(child);
+                DeleteItem(child);
+                child = next;
+            }
         return;
-    auto it = siblings->find(node->nID);
-    if (it != siblings->end() && it->second.get() == node)
-        siblings->erase(it);
+    }
+    DeleteNode(*node, NodeOf(GetParentItem(item)), childrenOnly);
+}
+
+void CDoorTreeCtrl::DeleteNode(tagNode& node, tagNode* parent, bool childrenOnly)
+{
+    BeginStructuralChange();
+    // The items go first, each with its subtree, children before their parent; the tree may still
+    // ask for their nodes while it deletes them.
+    if (childrenOnly)
+    {
+        for (const auto& [id, child] : node.mapChildren)
+            DeleteItem(child->hItem);
+        node.mapChildren.clear();
+        node.bExpanded = false; // a parent without children may lose its expansion
+        return;
+    }
+    DeleteItem(node.hItem);
+    NodeMap& siblings = parent ? parent->mapChildren : m_mapNodes;
+    auto it = siblings.find(node.nID);
+    if (it != siblings.end() && it->second.get() == &node)
+        siblings.erase(it);
+    if (parent && siblings.empty())
+        parent->bExpanded = false;
 }
 
 int CALLBACK CDoorTreeCtrl::CompareNodeIds(LPARAM first, LPARAM second, LPARAM)
@@ -254,6 +293,9 @@ BOOL CDoorTreeCtrl::OnReflectedMessage(UINT msg, WPARAM, LPARAM lParam, LRESULT*
         OnGetDispInfo(*reinterpret_cast<NMTVDISPINFOW*>(lParam));
         *result = 0;
         return TRUE;
+    case TVN_ITEMEXPANDEDW:
+        OnItemExpanded(*reinterpret_cast<NMTREEVIEWW*>(lParam));
+        return FALSE; // the parent may want to know as well
     default:
         return FALSE;
     }
@@ -263,14 +305,28 @@ void CDoorTreeCtrl::OnGetDispInfo(NMTVDISPINFOW& info) const
 {
     TVITEMW& item = info.item;
     const auto* node = reinterpret_cast<const tagNode*>(item.lParam);
-    if (!(item.mask & TVIF_TEXT) || !node || !item.pszText || item.cchTextMax <= 0)
+    if (!node)
         return;
+    if (item.mask & TVIF_IMAGE)
+        item.iImage = node->nImage;
+    if (item.mask & TVIF_SELECTEDIMAGE)
+        item.iSelectedImage = node->nImage;
     // Cut to the caller's buffer, terminating zero included.
-    ::StrCpyNW(item.pszText, node->strName.c_str(), item.cchTextMax);
+    if ((item.mask & TVIF_TEXT) && item.pszText && item.cchTextMax > 0)
+        ::StrCpyNW(item.pszText, node->strName.c_str(), item.cchTextMax);
 }
 
-void CDoorTreeCtrl::OnRClick() const
+// The user collapses and expands items too; an update expands its item again only when it is not.
+void CDoorTreeCtrl::OnItemExpanded(const NMTREEVIEWW& info)
 {
+    if (auto* node = reinterpret_cast<tagNode*>(info.itemNew.lParam))
+        node->bExpanded = (info.itemNew.state & TVIS_EXPANDED) != 0;
+}
+
+void CDoorTreeCtrl::OnRClick()
+{
+    FlushChanges(); // the rows are where they are shown
+
     POINT screen{};
     ::GetCursorPos(&screen);
     TVHITTESTINFO hit{};

@@ -1,8 +1,19 @@
 #pragma once
 // CDoorTreeCtrl: the tree of hosts, their controllers and their doors, each item with an image for
 // its state. It keeps one record per item keyed by the model's ids, so an update finds its item
-// without searching the tree. It reads the model and never changes it. Labels are supplied on
-// demand and drawn by the tree itself; a right click goes to the owner through the callback.
+// without searching the tree. It reads the model and never changes it. Each item holds its node's
+// name, set again whenever the name changes, and asks for its image when it draws; the tree draws
+// the labels itself. A right click goes to the owner through the callback.
+//
+// Installations run to a hundred thousand doors, reported in bursts, and a tree view may do work
+// in proportion to the whole tree for each visible change (Wine's does: it recomputes every row and
+// redraws its scroll bars at once). So an update asks the control only for what changed: an
+// item's image or name when it differs from the one shown, an expansion the item does not have yet,
+// a new item straight into its place among its siblings. Items come and go with the control's
+// redrawing switched off until the messages waiting in the queue are handled; the tree then shows
+// the outcome in one repaint, which is when it would have painted anyway. Names are held by the
+// items rather than asked for: a control asks for the names of all rows each time its redrawing is
+// switched on again (and Wine's keeps a 260-character buffer for every item that asks).
 #include "framework/ImageList.h"
 #include "framework/TreeCtrl.h"
 #include "model/Device.h"
@@ -12,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 class CDoorTreeCtrl : public CTreeCtrl
 {
@@ -47,6 +59,10 @@ public:
         std::wstring strName;
         NodeMap mapChildren;
         int32_t nType = NODE_HOST;
+        // The image the item shows, answered on demand.
+        int32_t nImage = 0;
+        // Expanded by this tree and not collapsed since (the control reports a collapse by the user).
+        bool bExpanded = false;
     };
 
     explicit CDoorTreeCtrl(CDoorTreeCtrlCallback* callback);
@@ -75,12 +91,17 @@ public:
     // The image that shows a door's state.
     static int DoorImage(const CDoor& door);
 
+    // Ends the batch of changes now: the control recomputes its rows and repaints what changed.
+    // The tree does this by itself once the messages queued before the first change are handled.
+    void FlushChanges();
+
     // -1: every door shown; 0: locked-down doors hidden; 1: force-unlocked doors hidden.
     int32_t m_nDoorFilter = -1;
     CImageList m_imageList;
     NodeMap m_mapNodes;
 
 protected:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     int OnCreate(CREATESTRUCTW* create) override;
     void OnDestroy() override;
     BOOL OnReflectedMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
@@ -88,20 +109,35 @@ protected:
 private:
     tagNode* FindHostNode(const CASHost* host) const;
     static tagNode* FindChild(const tagNode* parent, int32_t id);
-    // A new node with its item, last under the parent (or last at the top level without one).
-    tagNode* CreateNode(NodeType type, int32_t id, tagNode* parent);
-    // Shows the node's name and the image given.
-    void ShowNode(const tagNode& node, int image) const;
-    // Creates the child if it is missing, shows its name and image and expands the parent; a new
-    // child is sorted in among its siblings.
+    // A new node with its item in its place: among its siblings in the order of ids, or last at
+    // the top level.
+    tagNode* CreateNode(NodeType type, int32_t id, tagNode* parent, const std::wstring& name, int image);
+    // Shows the name and the image given, when they are not what the node shows already.
+    void ShowNode(tagNode& node, const std::wstring& name, int image);
+    // Creates the child if it is missing, shows its name and image and expands the parent.
     void UpdateChild(tagNode& parent, NodeType type, int32_t id, const std::wstring& name, int image);
+    // Deletes the node's item with everything under it (or only what is under it), then the nodes.
+    // parent: the node's parent node, or null at the top level.
+    void DeleteNode(tagNode& node, tagNode* parent, bool childrenOnly);
     tagNode* NodeOf(HTREEITEM item) const;
 
+    // The batch of changes (see the top of this file): items are added and removed with the
+    // control's redrawing off, and changed images are repainted together when the batch ends.
+    bool ScheduleEndOfBatch();
+    void BeginStructuralChange();
+    void RequestRepaint();
+    void OnEndOfBatch();
+
     LRESULT OnCustomDraw(NMTVCUSTOMDRAW& draw) const;
-    void OnRClick() const;
+    void OnRClick();
     void OnGetDispInfo(NMTVDISPINFOW& info) const;
+    void OnItemExpanded(const NMTREEVIEWW& info);
 
     CDoorTreeCtrlCallback* const m_pCallback;
+    bool m_bRedrawOff = false;
+    bool m_bRepaint = false;
+    bool m_bEndPosted = false;
+    ULONGLONG m_nBatchStart = 0;
 };
 
 // The rounded box with a vertical gradient behind a selected label, in its active look (the tree has

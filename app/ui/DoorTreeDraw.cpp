@@ -85,16 +85,12 @@ LRESULT CDoorTreeCtrl::OnCustomDraw(NMTVCUSTOMDRAW& draw) const
     else if (state & TVIS_SELECTED)
         DrawSelectionBox(::GetFocus() == m_hWnd, dc, label);
 
-    TVITEMW image{};
-    image.mask = TVIF_HANDLE | TVIF_IMAGE;
-    image.hItem = item;
-    GetItem(image);
     // The label is measured in the tree's font; the device context may hold another by now.
     if (HFONT font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)))
         ::SelectObject(dc, font);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc,
-                   image.iImage == IMAGE_DOOR_LOCKED_DOWN ? RGB(255, 0, 0) : ::GetSysColor(COLOR_WINDOWTEXT));
+                   node->nImage == IMAGE_DOOR_LOCKED_DOWN ? RGB(255, 0, 0) : ::GetSysColor(COLOR_WINDOWTEXT));
     label.left += 2;
     ::DrawTextW(dc, node->strName.c_str(), static_cast<int>(node->strName.size()), &label,
                 DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);

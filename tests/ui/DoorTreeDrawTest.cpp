@@ -17,7 +17,8 @@ public:
         m_bitmap.reset(::CreateCompatibleBitmap(screen, client.right, client.bottom));
         ::ReleaseDC(nullptr, screen);
         m_old = ::SelectObject(m_dc.get(), m_bitmap.get());
-        ::SendMessageW(tree, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(m_dc.get()), PRF_CLIENT | PRF_ERASEBKGND);
+        ::SendMessageW(tree, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(m_dc.get()),
+                       PRF_CLIENT | PRF_ERASEBKGND);
     }
     ~Painted() { ::SelectObject(m_dc.get(), m_old); }
 
@@ -62,6 +63,7 @@ TEST_F(DoorTreeDraw, LabelsOnWhiteWithRedTextForALockedDownDoorOnly)
     tree.UpdateDoorNode(&hall, &east, &locked);
     tree.UpdateDoorNode(&hall, &east, &open);
     tree.SelectItem(nullptr);
+    Settle();
     const Painted painted(tree.m_hWnd);
 
     const RECT lockedLabel = Label(Item({L"Hall", L"East", L"Locked"}));
@@ -80,10 +82,11 @@ TEST_F(DoorTreeDraw, TheSelectionBoxIsGreyWithoutFocusAndOnlyOnTheDropTargetDuri
 {
     for (const CDoor& door : {Door(1, L"First"), Door(2, L"Second")})
         tree.UpdateDoorNode(&hall, &east, &door);
+    Settle();
     const HTREEITEM first = Item({L"Hall", L"East", L"First"});
     const HTREEITEM second = Item({L"Hall", L"East", L"Second"});
-    HWND elsewhere = ::CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE, 0, 390, 10, 10, window.m_hWnd,
-                                       nullptr, nullptr, nullptr);
+    HWND elsewhere = ::CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE, 0, 390, 10, 10,
+                                       window.m_hWnd, nullptr, nullptr, nullptr);
     const struct
     {
         const char* what;

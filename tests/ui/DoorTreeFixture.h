@@ -69,6 +69,15 @@ struct DoorTreeFixture : testing::Test
         return door;
     }
 
+    // Handles the messages waiting in the queue, as the application's loop does before anything is
+    // painted or clicked: the tree then shows its latest changes.
+    static void Settle(UINT which = PM_QS_POSTMESSAGE | PM_QS_PAINT | PM_QS_SENDMESSAGE)
+    {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | which))
+            ::DispatchMessageW(&msg);
+    }
+
     std::wstring Describe() const { return DescribeTree(tree.m_hWnd); }
     HTREEITEM Item(const std::vector<std::wstring>& path) const { return FindItem(tree.m_hWnd, path); }
 };

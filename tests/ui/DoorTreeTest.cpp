@@ -43,6 +43,46 @@ TEST_F(DoorTree, ASecondUpdateRefreshesTheSameItem)
     EXPECT_EQ(Describe(), L"Main hall:1+[East:2+[Roof hatch:7]]");
 }
 
+TEST_F(DoorTree, AControllerTheUserCollapsedIsExpandedAgainByItsNextDoorUpdate)
+{
+    const CDoor door = Door(7, L"Roof");
+    tree.UpdateDoorNode(&hall, &east, &door);
+    Settle();
+    const HTREEITEM eastItem = Item({L"Hall", L"East"});
+    tree.SelectItem(eastItem);
+    tree.SendMessage(WM_KEYDOWN, VK_SUBTRACT); // the user collapses it
+    ASSERT_EQ(Describe(), L"Hall:0+[East:2-[Roof:5]]");
+
+    tree.UpdateDoorNode(&hall, &east, &door);
+    EXPECT_EQ(Describe(), L"Hall:0+[East:2+[Roof:5]]");
+}
+
+TEST_F(DoorTree, AChangedImageOrNameIsRepaintedAndAnUnchangedItemIsNot)
+{
+    CDoor door = Door(7, L"Roof");
+    tree.UpdateDoorNode(&hall, &east, &door);
+    Settle();
+    const struct
+    {
+        const char* what;
+        void (*change)(CDoor&);
+        bool repainted;
+    } cases[] = {
+        {"nothing", [](CDoor&) {}, false},
+        {"work mode", [](CDoor& d) { d.SetWorkMode(6); }, true},
+        {"name", [](CDoor& d) { d.m_strName = L"Roof hatch"; }, true},
+    };
+    for (const auto& c : cases)
+    {
+        ::ValidateRect(tree.m_hWnd, nullptr);
+        c.change(door);
+        tree.UpdateDoorNode(&hall, &east, &door);
+        Settle(PM_QS_POSTMESSAGE); // the queue is handled; the paint has not come yet
+        EXPECT_EQ(::GetUpdateRect(tree.m_hWnd, nullptr, FALSE) != FALSE, c.repainted) << c.what;
+    }
+    EXPECT_EQ(Describe(), L"Hall:0+[East:2+[Roof hatch:7]]");
+}
+
 TEST_F(DoorTree, ImagesFollowTheStates)
 {
     // Eight images of 16 pixels: the icons' small artwork.
@@ -237,6 +277,7 @@ TEST_F(DoorTree, ARightClickReportsTheNodeUnderThePointerAndKeepsTheSelection)
     tree.UpdateDoorNode(&hall, &east, &door);
     const HTREEITEM hallItem = Item({L"Hall"});
     tree.SelectItem(hallItem);
+    Settle();
 
     RECT row{};
     tree.GetItemRect(Item({L"Hall", L"East", L"Roof"}), &row, TRUE);

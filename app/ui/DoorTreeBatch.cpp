@@ -1,0 +1,78 @@
+// The door tree's batch of changes. A burst of reports (a host logging in, a lock-down) changes
+// thousands of items; the control recomputes and repaints once for all of them, when the messages
+// that were waiting have been handled, and at least once a second while a burst goes on.
+#include "ui/DoorTreeCtrl.h"
+
+namespace
+{
+// Posted to the tree itself: the batch may end once the messages before it are handled.
+constexpr UINT kEndOfBatch = WM_APP + 0x3A1;
+// A burst that goes on longer than this is shown as far as it has come.
+constexpr ULONGLONG kLongestBatchMs = 1000;
+} // namespace
+
+LRESULT CDoorTreeCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == kEndOfBatch)
+    {
+        OnEndOfBatch();
+        return 0;
+    }
+    return CTreeCtrl::WindowProc(msg, wParam, lParam);
+}
+
+// False when no end can be scheduled (no window, or a full queue): the change is then shown at once.
+bool CDoorTreeCtrl::ScheduleEndOfBatch()
+{
+    if (m_bEndPosted)
+        return true;
+    if (!m_hWnd || !PostMessage(kEndOfBatch))
+        return false;
+    m_bEndPosted = true;
+    m_nBatchStart = ::GetTickCount64();
+    return true;
+}
+
+void CDoorTreeCtrl::BeginStructuralChange()
+{
+    if (m_bRedrawOff || !ScheduleEndOfBatch())
+        return;
+    SendMessage(WM_SETREDRAW, FALSE);
+    m_bRedrawOff = true;
+    m_bRepaint = true;
+}
+
+void CDoorTreeCtrl::RequestRepaint()
+{
+    if (ScheduleEndOfBatch())
+        m_bRepaint = true;
+    else if (m_hWnd)
+        Invalidate();
+}
+
+void CDoorTreeCtrl::OnEndOfBatch()
+{
+    m_bEndPosted = false;
+    const bool moreQueued = (HIWORD(::GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE) != 0;
+    const bool longBurst = ::GetTickCount64() - m_nBatchStart >= kLongestBatchMs;
+    if (moreQueued && !longBurst && PostMessage(kEndOfBatch))
+    {
+        m_bEndPosted = true;
+        return;
+    }
+    FlushChanges();
+    // In a long burst the queue never empties, so the paint would wait for its end.
+    if (longBurst)
+        ::UpdateWindow(m_hWnd);
+}
+
+void CDoorTreeCtrl::FlushChanges()
+{
+    if (m_bRedrawOff)
+    {
+        m_bRedrawOff = false;
+        SendMessage(WM_SETREDRAW, TRUE);
+    }
+    if (std::exchange(m_bRepaint, false))
+        Invalidate();
+}
