@@ -40,6 +40,12 @@ LRESULT CTextProgressCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
         OnPaint();
         return 0;
+    case WM_SETTEXT:
+    case WM_SETFONT:
+    case WM_STYLECHANGED:
+    case WM_SYSCOLORCHANGE:
+        m_shown.valid = false; // the next position paints whatever it is
+        return CProgressCtrl::WindowProc(msg, wParam, lParam);
     case WM_TIMER:
         if (wParam == kMarqueeTimer)
             MarqueeStep();
@@ -109,7 +115,10 @@ int CTextProgressCtrl::SetPosition(int64_t pos)
     if (pos > limit)
         pos = limit;
     m_nPos = static_cast<int>(pos);
-    RedrawNow();
+    // A lock-down moves the position once per door, a hundred thousand times, while the picture
+    // changes a few hundred times: a position that draws the picture on the screen needs no paint.
+    if (!ShowsTheSamePicture())
+        RedrawNow();
     return previous;
 }
 

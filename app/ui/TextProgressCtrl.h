@@ -48,6 +48,9 @@ private:
 
     void OnPaint();
     void MakeVerticalFont(HFONT from);
+    // True when a paint now would draw exactly what the last paint left on the screen, and no part
+    // of the window waits for a paint.
+    bool ShowsTheSamePicture() const;
 
     BOOL m_bShowPercent = TRUE;
     FontHandle m_fontVertical;
@@ -62,4 +65,17 @@ private:
     int m_nUpper = 100;
     int m_nMarqueeSize = 20;
     int m_nMarqueeDirection = 1;
+
+    // What the last paint drew, as far as a new position can change it: anything else that changes
+    // the picture repaints at once or clears valid.
+    struct Shown
+    {
+        bool valid = false;
+        LONG width = 0, height = 0; // the client area
+        bool empty = false;         // an empty range draws nothing
+        int length = 0;             // of the inner rectangle, along the bar
+        int64_t reach = 0;          // the bar's edge from where it starts
+        int percent = 0;
+    };
+    Shown m_shown;
 };

@@ -115,6 +115,9 @@ POINT PlaceText(const RECT& r, SIZE extent, int align, bool vertical)
 void CTextProgressCtrl::OnPaint()
 {
     CPaintDC paint(m_hWnd);
+    RECT client{};
+    GetClientRect(&client);
+    m_shown = Shown{true, client.right, client.bottom, m_nLower >= m_nUpper};
     if (m_nLower >= m_nUpper)
         return; // an empty range draws nothing, but the paint is still begun and ended
     COffscreenDC dc(paint);
@@ -133,6 +136,9 @@ void CTextProgressCtrl::OnPaint()
     const bool vertical = HasStyle(PBS_VERTICAL), marquee = HasStyle(PBS_MARQUEE);
     if (vertical && !m_fontVertical)
         MakeVerticalFont(font);
+    m_shown.length = vertical ? inner.bottom - inner.top : inner.right - inner.left;
+    m_shown.reach = Reach(m_shown.length, Fraction());
+    m_shown.percent = Percent();
     const BarAreas areas = SplitBar(inner, Fraction(), marquee, vertical, m_nMarqueeSize);
     FillArea(dc, areas.before, bk);
     FillArea(dc, areas.bar, bar);
@@ -151,6 +157,22 @@ void CTextProgressCtrl::OnPaint()
     TextInArea(dc, areas.before, inner, text, at, line);
     TextInArea(dc, areas.bar, inner, barText, at, line);
     TextInArea(dc, areas.after, inner, text, at, line);
+}
+
+bool CTextProgressCtrl::ShowsTheSamePicture() const
+{
+    if (!m_shown.valid || HasStyle(PBS_MARQUEE))
+        return false;
+    RECT client{};
+    GetClientRect(&client);
+    if (client.right != m_shown.width || client.bottom != m_shown.height)
+        return false;
+    const bool empty = m_nLower >= m_nUpper;
+    if (empty != m_shown.empty || (!empty && (Reach(m_shown.length, Fraction()) != m_shown.reach ||
+                                              (m_bShowPercent && Percent() != m_shown.percent))))
+        return false;
+    // A part uncovered or invalidated meanwhile is painted at once, as any new position paints.
+    return !::GetUpdateRect(m_hWnd, nullptr, FALSE);
 }
 
 // The rotated font is a copy of the control's own font; a control without one rotates its parent's,

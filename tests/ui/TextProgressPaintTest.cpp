@@ -330,6 +330,35 @@ TEST(TextProgressPaint, RangeWaitsForTheNextPaintWhilePositionPaintsAtOnce)
     EXPECT_EQ(p.At(inner.left + 150, y), kBk);
 }
 
+// A lock-down moves the position once per door while the picture changes far less often. Whatever a
+// new position skips, it leaves the screen as a paint would: a new text shows with a position that
+// does not move the bar, and a part that waits for its paint is painted at once.
+TEST(TextProgressPaint, APositionAlwaysLeavesTheScreenAsAPaintWould)
+{
+    Bar bar;
+    bar.Send(PBM_SETRANGE32, 0, 100000);
+    ::SetWindowTextW(bar.m_bar.m_hWnd, L"Lock Down ");
+    bar.Send(PBM_SETPOS, 0);
+    const Pixels lockDown = ReadWindowPixels(bar.m_bar.m_hWnd);
+    bar.Send(PBM_SETPOS, 1); // the same bar and percentage
+    EXPECT_EQ(ReadWindowPixels(bar.m_bar.m_hWnd).rgb, lockDown.rgb);
+
+    ::SetWindowTextW(bar.m_bar.m_hWnd, L"Force Unlock ");
+    bar.Send(PBM_SETPOS, 0);
+    const Pixels forceUnlock = ReadWindowPixels(bar.m_bar.m_hWnd);
+    EXPECT_NE(TextMask(forceUnlock), TextMask(lockDown));
+    EXPECT_EQ(forceUnlock.rgb, bar.Paint().rgb);
+
+    HDC dc = ::GetDC(bar.m_bar.m_hWnd);
+    BrushHandle sentinel(::CreateSolidBrush(kSentinel));
+    RECT all{0, 0, ProgressWindow::kWidth, ProgressWindow::kHeight};
+    ::FillRect(dc, &all, sentinel.get());
+    ::ReleaseDC(bar.m_bar.m_hWnd, dc);
+    ::InvalidateRect(bar.m_bar.m_hWnd, nullptr, FALSE); // as when the bar is uncovered
+    bar.Send(PBM_SETPOS, 2);
+    EXPECT_EQ(ReadWindowPixels(bar.m_bar.m_hWnd).rgb, forceUnlock.rgb);
+}
+
 // In a right-to-left window the bar grows from the right, as the whole window is mirrored, but the
 // text reads as it does left to right. (Where the platform puts a mirrored column may differ by one
 // pixel, so the bar is found rather than expected at a fixed column.)
