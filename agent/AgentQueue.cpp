@@ -2,15 +2,16 @@
 #include "AgentLog.h"
 #include "ConsoleUser.h"
 #include "EntryPolicy.h"
+#include "IniText.h"
+#include "QueueFile.h"
 #include "framework/Handles.h"
 
 #include <shlobj.h>
 
 #include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <map>
-#include <vector>
+#include <string_view>
 
 namespace agent
 {
@@ -20,14 +21,6 @@ const char kEventName[] = "Global\\OrveEvent_StartupAgent_CreateProcess";
 
 namespace
 {
-std::string ReadString(const std::string& section, const char* key, const std::string& file)
-{
-    std::vector<char> buffer(32768);
-    const DWORD length = ::GetPrivateProfileStringA(section.c_str(), key, "", buffer.data(),
-                                                    static_cast<DWORD>(buffer.size()), file.c_str());
-    return std::string(buffer.data(), length);
-}
-
 // The INI file is in the ANSI code page.
 std::wstring Wide(const std::string& text)
 {
@@ -36,6 +29,24 @@ std::wstring Wide(const std::string& text)
         CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), static_cast<int>(wide.size()))));
     return wide;
 }
+
+// n of a section named "AP<n>", -1 for any other name.
+long EntryNumber(std::string_view name)
+{
+    if (name.size() < 3 || (name[0] != 'A' && name[0] != 'a') || (name[1] != 'P' && name[1] != 'p') ||
+        !std::isdigit(static_cast<unsigned char>(name[2])))
+        return -1;
+    const std::string digits(name.substr(2));
+    char* end = nullptr;
+    const long n = std::strtol(digits.c_str(), &end, 10);
+    return *end == '\0' && n >= 0 ? n : -1;
+}
+
+struct MutexHold
+{
+    HANDLE mutex;
+    ~MutexHold() { ::ReleaseMutex(mutex); }
+};
 
 bool TakeMutex(const QueueContext& context)
 {
@@ -97,41 +108,40 @@ std::string IniFile()
 
 int StartQueuedEntries(const QueueContext& context)
 {
-    const std::string& file = context.iniFile;
-    if (file.empty() || !TakeMutex(context))
+    if (context.iniFile.empty() || !TakeMutex(context))
         return 0;
+    MutexHold hold{context.mutex};
+    std::wstring refusal;
+    QueueFile file(Wide(context.iniFile), refusal);
+    if (!file)
+    {
+        if (!refusal.empty())
+            AppendLog(context.logFile,
+                      L"refused the queue file \"" + Wide(context.iniFile) + L"\": it " + refusal);
+        return 0;
+    }
+    IniText ini(file.Read());
     // The entries are found among the sections that exist, not by counting up to "Count": a damaged
     // count then costs nothing, and no section is left behind to lend its keys to a later entry.
-    const int count = static_cast<int>(::GetPrivateProfileIntA("Startup", "Count", 0, file.c_str()));
-    std::vector<char> names(65536);
-    const DWORD length =
-        ::GetPrivateProfileSectionNamesA(names.data(), static_cast<DWORD>(names.size()), file.c_str());
-    std::map<long, std::string> entries; // in the order they were queued
-    for (const char* name = names.data(); name < names.data() + length && *name;
-         name += std::strlen(name) + 1)
-    {
-        char* end = nullptr;
-        if ((name[0] == 'A' || name[0] == 'a') && (name[1] == 'P' || name[1] == 'p') &&
-            std::isdigit(static_cast<unsigned char>(name[2])))
-        {
-            const long n = std::strtol(name + 2, &end, 10);
-            if (*end == '\0')
-                entries.emplace(n, name);
-        }
-    }
+    const int count = static_cast<int>(std::strtol(ini.Value("Startup", "Count").c_str(), nullptr, 10));
+    std::map<long, std::string> entries; // in the order they were queued; a repeated name counts once
+    for (const std::string& name : ini.SectionNames())
+        if (const long n = EntryNumber(name); n >= 0)
+            entries.emplace(n, name);
     int started = 0;
     for (const auto& [n, section] : entries)
     {
         // Only counted entries were completed by their writer; the others are dropped unstarted.
-        const std::string exePath = n < count ? ReadString(section, "ExePath", file) : std::string();
+        const std::string exePath = n < count ? ini.Value(section, "ExePath") : std::string();
         if (!exePath.empty() &&
-            HandleEntry(context, section, Wide(exePath), Wide(ReadString(section, "CmdLine", file))))
+            HandleEntry(context, section, Wide(exePath), Wide(ini.Value(section, "CmdLine"))))
             ++started;
-        ::WritePrivateProfileStringA(section.c_str(), nullptr, nullptr, file.c_str());
     }
+    ini.RemoveSections([](std::string_view name) { return EntryNumber(name) >= 0; });
     if (count != 0)
-        ::WritePrivateProfileStringA("Startup", "Count", "0", file.c_str());
-    ::ReleaseMutex(context.mutex);
+        ini.SetValue("Startup", "Count", "0");
+    if (!file.Replace(ini.Text()))
+        AppendLog(context.logFile, L"failed to clear the queue file \"" + Wide(context.iniFile) + L"\"");
     return started;
 }
 } // namespace agent

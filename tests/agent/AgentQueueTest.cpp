@@ -98,4 +98,35 @@ TEST_F(Queue, LogIsBoundedAndEachTextStaysOneLine)
     EXPECT_EQ(log.find("\r\n"), log.size() - 2) << log;
     EXPECT_NE(log.find("\"a??2000-01-01 00:00:00 started AP1\")"), std::string::npos) << log;
 }
+// The service runs as the system, and whoever created the queue's folder may put a link where the file
+// was: the file linked to must be neither read nor rewritten.
+TEST_F(Queue, QueueFileThatIsALinkIsNeitherReadNorRewritten)
+{
+    const std::string victim = m_strIni + ".victim";
+    const std::string entry = "[Startup]\r\nCount=1\r\n[AP0]\r\nExePath=C:\\windows\\system32\\cmd.exe\r\n";
+    std::ofstream(victim.c_str(), std::ios::binary) << entry;
+    const std::wstring victimWide(victim.begin(), victim.end());
+    wchar_t system[MAX_PATH]{};
+    ::GetSystemDirectoryW(system, MAX_PATH);
+    const agent::QueueContext context{m_strIni,     m_mutex.get(),
+                                      m_stop.get(), agent::CanonicalPath(std::wstring(system) + L"\\cmd.exe"),
+                                      m_strLog,     &NoConsoleUser};
+
+    ASSERT_TRUE(::CreateHardLinkA(m_strIni.c_str(), victim.c_str(), nullptr));
+    EXPECT_EQ(agent::StartQueuedEntries(context), 0);
+    EXPECT_EQ(ReadFile(victimWide), entry);
+    std::string log = ReadFile(m_strLog);
+    EXPECT_NE(log.find("refused the queue file"), std::string::npos) << log;
+    EXPECT_NE(log.find("hard link"), std::string::npos) << log;
+    EXPECT_EQ(log.find("AP0"), std::string::npos) << "no entry was decided on: " << log;
+
+    // A plain file with the same text is worked through and emptied, so the refusal was the link's.
+    ::DeleteFileA(m_strIni.c_str());
+    std::ofstream(m_strIni.c_str(), std::ios::binary) << entry;
+    EXPECT_EQ(agent::StartQueuedEntries(context), 0);
+    EXPECT_EQ(ReadFile(std::wstring(m_strIni.begin(), m_strIni.end())), "[Startup]\r\nCount=0\r\n");
+    log = ReadFile(m_strLog);
+    EXPECT_NE(log.find("dropped AP0"), std::string::npos) << log;
+    ::DeleteFileA(victim.c_str());
+}
 } // namespace
