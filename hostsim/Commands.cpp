@@ -146,6 +146,7 @@ const char* const kHelp[] = {
     "hosts",
     "received <host> [clear]",
     "held <host>",
+    "devices <host>",
     "wait <host> <NAME> [count] [timeout-ms]",
     "login <host> accept|refuse [code]",
     "keepalive <host> on|off",
@@ -157,6 +158,8 @@ const char* const kHelp[] = {
     "remove <host> <ctrl> [door]",
     "send <host> <NAME> [KEY=VALUE ...]",
     "garbage <host> [junk|oversize|stall]",
+    "down <host>",
+    "up <host>",
     "die",
     "quit",
 };
@@ -197,6 +200,20 @@ std::string Run(Simulator& sim, const std::vector<Word>& words)
                              {"ctrl", c.id},
                              {"door", d.id},
                              {"onEmergency", d.onEmergency == Emergency::Fail ? "fail" : "ignore"}});
+        return "OK " + Dump(list);
+    }
+    if (verb == "devices")
+    {
+        ExpectWords(words, 2, 2, "devices <host>");
+        Json list = Json::array();
+        for (Host* h : SelectHosts(sim, words))
+            for (const Controller& c : h->controllers())
+            {
+                Json doors = Json::array();
+                for (const Door& d : c.doors)
+                    doors.push_back({{"door", d.id}, {"workMode", d.workMode}});
+                list.push_back({{"host", h->number()}, {"ctrl", c.id}, {"doors", std::move(doors)}});
+            }
         return "OK " + Dump(list);
     }
     if (verb == "received")
@@ -339,6 +356,26 @@ std::string Run(Simulator& sim, const std::vector<Word>& words)
         for (Host* h : SelectHosts(sim, words))
             links += h->SendRawToAll(bytes);
         return "OK " + std::to_string(links);
+    }
+    if (verb == "down")
+    {
+        ExpectWords(words, 2, 2, "down <host>");
+        int dropped = 0;
+        for (Host* h : SelectHosts(sim, words))
+            dropped += h->Down();
+        return "OK " + std::to_string(dropped);
+    }
+    if (verb == "up")
+    {
+        ExpectWords(words, 2, 2, "up <host>");
+        std::string failures;
+        for (Host* h : SelectHosts(sim, words))
+            if (const std::string why = h->Up(); !why.empty())
+                failures +=
+                    (failures.empty() ? "" : "; ") + ("host " + std::to_string(h->number()) + ", " + why);
+        if (!failures.empty())
+            throw CommandError("cannot listen: " + failures);
+        return "OK";
     }
     if (verb == "quit")
     {

@@ -58,6 +58,7 @@ std::uint16_t Host::Listen(const asio::ip::address& address, std::uint16_t port)
 #endif
     m_acceptor.bind(endpoint);
     m_acceptor.listen();
+    m_address = address;
     m_nPort = m_acceptor.local_endpoint().port();
     Accept();
     m_timelineStart = std::chrono::steady_clock::now();
@@ -75,6 +76,42 @@ void Host::Stop()
     DropLinks();
     for (Waiter& w : m_waiters)
         w.timer->cancel();
+}
+
+int Host::Down()
+{
+    asio::error_code ignored;
+    m_acceptor.close(ignored);
+    ++m_nEmergency;
+    m_emergencyTimer.cancel();
+    Log(Tag() + ": down");
+    return DropLinks();
+}
+
+std::string Host::Up()
+{
+    if (m_acceptor.is_open())
+        return {};
+    const asio::ip::tcp::endpoint endpoint(m_address, m_nPort);
+    asio::error_code error;
+    m_acceptor.open(endpoint.protocol(), error);
+#ifndef _WIN32
+    if (!error)
+        m_acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true), error);
+#endif
+    if (!error)
+        m_acceptor.bind(endpoint, error);
+    if (!error)
+        m_acceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (error)
+    {
+        asio::error_code ignored;
+        m_acceptor.close(ignored);
+        return "port " + std::to_string(m_nPort) + ": " + error.message();
+    }
+    Log(Tag() + ": up");
+    Accept();
+    return {};
 }
 
 void Host::Accept()

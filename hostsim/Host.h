@@ -39,6 +39,12 @@ public:
     // asio::system_error when the port cannot be opened.
     std::uint16_t Listen(const asio::ip::address& address, std::uint16_t port);
     void Stop();
+    // A host that dies and later returns: Down stops listening, ends every link and the emergency
+    // under way, keeping the devices; Up listens on the same port again. Up returns an empty text, or
+    // why the port could not be opened (the host then stays down).
+    int Down();
+    std::string Up();
+    bool listening() const { return m_acceptor.is_open(); }
 
     // Called by links.
     void OnMessage(Link& link, const protocol::Message& message);
@@ -103,6 +109,7 @@ private:
     int m_nNumber;
     std::chrono::milliseconds m_stallTimeout;
     asio::ip::tcp::acceptor m_acceptor;
+    asio::ip::address m_address;
     std::uint16_t m_nPort = 0;
     int m_nNextLink = 1;
     std::list<std::shared_ptr<Link>> m_links;

@@ -395,6 +395,37 @@ TEST(Hostsim, FaultCommandsBreakLinksAsAsked)
     EXPECT_TRUE(survivor.ClosedByPeer());
 }
 
+// A host that dies and returns: links end, connections are refused while it is down, and it comes
+// back on the same port with the devices it had, which `devices` lists with their work modes.
+TEST(Hostsim, AHostGoesDownAndComesBackOnItsPortWithItsDevices)
+{
+    const TempFile file(SmallInstallation());
+    SimProcess sim({"--file", file.path(), "--port", "0", "--quiet"});
+    ASSERT_EQ(sim.ports().size(), 1u);
+    EXPECT_EQ(sim.Command("remove 1 4 2"), "OK");
+    EXPECT_EQ(sim.Command("workmode 1 7 5 6"), "OK");
+    const std::string devices =
+        R"(OK [{"host":1,"ctrl":4,"doors":[{"door":0,"workMode":3},{"door":1,"workMode":3}]},)"
+        R"({"host":1,"ctrl":7,"doors":[{"door":5,"workMode":6}]}])";
+    EXPECT_EQ(sim.Command("devices 1"), devices);
+
+    TestClient before(sim.ports()[0]);
+    before.Send(Message(names::kCheckAlive));
+    ASSERT_TRUE(before.Next());
+    EXPECT_EQ(sim.Command("down 1"), "OK 1");
+    EXPECT_TRUE(before.ClosedByPeer());
+    EXPECT_FALSE(TestClient(sim.ports()[0]).connected());
+    EXPECT_EQ(sim.Command("down 1"), "OK 0");
+
+    EXPECT_EQ(sim.Command("up 1"), "OK");
+    EXPECT_EQ(sim.Command("up 1"), "OK");
+    TestClient after(sim.ports()[0]);
+    const auto reply = after.Login("op", "pw");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->GetInt("R_RESULT"), 0);
+    EXPECT_EQ(sim.Command("devices *"), devices);
+}
+
 TEST(Hostsim, BadCommandsAreRefusedWithAReason)
 {
     SimProcess sim({"--port", "0", "--quiet"});
