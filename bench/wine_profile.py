@@ -173,6 +173,24 @@ def main():
         print("\nthrough %s (%.2f%% in all), by innermost own function:" % (target, 100.0 * sum(through.values()) / total))
         for fn, n in through.most_common(args.top):
             print("%6.2f%%  %s" % (100.0 * n / total, fn))
+        # The system's frames from the function out to the innermost own one: which call got there.
+        paths = collections.Counter()
+        for chain in located:
+            names_in_chain = [name(frame) for frame in chain]
+            at = next((i for i, n in enumerate(names_in_chain) if target in n), None)
+            if at is None:
+                continue
+            path = []
+            for frame, n in zip(chain[at:], names_in_chain[at:]):
+                if frame[0] in own_paths:
+                    break
+                short = n.split(" [")[0].split(" (")[0]
+                if not path or path[-1] != short:
+                    path.append(short)
+            paths[" < ".join(path[:8])] += 1
+        print("by the calls out to it:")
+        for path, n in paths.most_common(min(args.top, 8)):
+            print("%6.2f%%  %s" % (100.0 * n / total, path))
 
 
 if __name__ == "__main__":
