@@ -103,7 +103,7 @@ CDoorTreeCtrl::tagNode* CDoorTreeCtrl::CreateNode(NodeType type, int32_t id, tag
     node->hItem = InsertItem(insert);
     if (!node->hItem)
     {
-        siblings.erase(it);
+        siblings.erase(siblings.find(id));
         return nullptr;
     }
     return node;

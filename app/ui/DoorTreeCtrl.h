@@ -16,11 +16,11 @@
 // switched on again (and Wine's keeps a 260-character buffer for every item that asks).
 #include "framework/ImageList.h"
 #include "framework/TreeCtrl.h"
+#include "ui/IdMap.h"
 #include "model/Device.h"
 #include "ui/DoorTreeCtrlCallback.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -49,7 +49,8 @@ public:
     };
 
     struct tagNode;
-    using NodeMap = std::map<int32_t, std::unique_ptr<tagNode>>;
+    // A node's children by their ids (one slot a child: see IdMap.h).
+    using NodeMap = IdMap<tagNode>;
 
     // One item of the tree; the item carries its node as item data.
     struct tagNode
