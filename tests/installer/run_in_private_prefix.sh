@@ -11,7 +11,6 @@ source "$(dirname "$0")/../../scripts/wine-env.sh"
 rm -rf "$folder"
 finish() {
   wine_server_stop
-  wineserver -w >/dev/null 2>&1
   rm -rf "$folder"
 }
 trap finish EXIT
