@@ -4,6 +4,7 @@
 // through its tray menu, the way that saves its host list. Exit code 0 when the bar counted exactly
 // the doors that the simulator switched and Kestrane ended.
 #include "DrillOptions.h"
+#include "HostsimCommands.h"
 #include "KestraneWindows.h"
 #include "RemoteTree.h"
 #include "ScreenShot.h"
@@ -14,9 +15,11 @@
 
 #include <objbase.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -95,8 +98,10 @@ public:
         Ask(m_tree, WM_VSCROLL, SB_TOP); // the first host, not the last door reported
         if (!m_options.shots.empty())
         {
-            Shoot(WholeScreen(), m_options.shots + L"\\main-window.png");
+            Shoot(DialogAndTray(), m_options.shots + L"\\main-window.png");
             ShowHostDialog();
+            if (m_options.controlPort != 0)
+                ShowDisconnectedHost();
         }
         const bool counted = LockDown();
         Shoot(WholeScreen(), m_options.screenshot);
@@ -169,6 +174,46 @@ private:
         ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
         if (!WaitFor([&] { return !::IsWindow(dialog); }, 10))
             Fail(L"the host dialog did not close");
+    }
+
+    // A host whose links the simulator dropped, before Kestrane connects it again: the host's picture
+    // and the tray icon change, its devices stay as they were last reported.
+    void ShowDisconnectedHost()
+    {
+        HostsimCommands sim;
+        if (!sim.Connect(static_cast<unsigned short>(m_options.controlPort)))
+        {
+            Fail(L"the simulator's command port does not answer");
+            return;
+        }
+        RemoteTree tree(m_tree, m_process.get());
+        const auto disconnectedWithDevices = [&]
+        {
+            const std::vector<HTREEITEM> hosts = tree.Children();
+            return hosts.size() > 1 && tree.Image(hosts[1]) == CDoorTreeCtrl::IMAGE_HOST_DISCONNECTED &&
+                   !tree.Children(hosts[1]).empty();
+        };
+        // The next connect pass may come before the picture is taken: then once more.
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (sim.Command("drop 2").rfind("OK", 0) != 0)
+                break;
+            if (!WaitFor(disconnectedWithDevices, 5, 10))
+                continue;
+            Shoot(DialogAndTray(), m_options.shots + L"\\disconnected-host.png");
+            if (disconnectedWithDevices())
+                break;
+            WaitUntilEverythingIsReported();
+        }
+        WaitUntilEverythingIsReported();
+    }
+
+    // The main dialog and the lower right corner of the screen, where the tray icon is.
+    RECT DialogAndTray() const
+    {
+        const RECT dialog = ScreenRect(m_dialog);
+        const RECT screen = WholeScreen();
+        return RECT{std::max(0L, dialog.left - 8), std::max(0L, dialog.top - 8), screen.right, screen.bottom};
     }
 
     // Presses "Lock Down" and follows the bar until it has stood still for a while; true when it

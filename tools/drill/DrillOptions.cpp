@@ -6,7 +6,7 @@
 namespace
 {
 const wchar_t kUsage[] = L"usage: KestraneDrill --hosts N --doors N --held N --screenshot FILE.png "
-                         L"[--shots FOLDER] [--timeout SECONDS]\n";
+                         L"[--shots FOLDER --control-port N] [--timeout SECONDS]\n";
 
 bool ReadCount(const wchar_t* text, int& count)
 {
@@ -35,6 +35,8 @@ std::optional<DrillOptions> ReadDrillOptions(int argc, wchar_t** argv)
             good = ReadCount(value, options.doors);
         else if (name == L"--held")
             good = ReadCount(value, options.held);
+        else if (name == L"--control-port")
+            good = ReadCount(value, options.controlPort) && options.controlPort <= 65535;
         else if (name == L"--timeout")
             good = ReadCount(value, options.timeoutS) && options.timeoutS > 0;
         else if (name == L"--screenshot")
