@@ -262,7 +262,18 @@ private:
         {
             RECT bar{};
             ::GetWindowRect(taskbar, &bar);
-            ::SetCursorPos(bar.right - 14, (bar.top + bar.bottom) / 2);
+            // The menu opens at the cursor. A warp may be lost while another process has the
+            // foreground, so it is repeated until the cursor is there.
+            const POINT icon{bar.right - 14, (bar.top + bar.bottom) / 2};
+            if (!WaitFor(
+                    [&]
+                    {
+                        ::SetCursorPos(icon.x, icon.y);
+                        POINT cursor{};
+                        return ::GetCursorPos(&cursor) && cursor.x == icon.x && cursor.y == icon.y;
+                    },
+                    2))
+                Fail(L"the cursor did not move to the tray icon");
         }
         ::PostMessageW(m_frame, WM_TRAY_NOTIFY, kTrayIconId, WM_RBUTTONDOWN);
         HWND menu = nullptr;
@@ -272,7 +283,7 @@ private:
         {
             RECT area = ScreenRect(menu);
             const RECT screen = WholeScreen();
-            area = RECT{area.left - 320, area.top - 120, screen.right, screen.bottom};
+            area = RECT{area.left - 240, area.top - 60, screen.right, screen.bottom};
             Shoot(area, m_options.shots + L"\\tray-menu.png");
         }
         ::PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
