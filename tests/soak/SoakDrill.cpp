@@ -388,7 +388,7 @@ int Drill::Run()
                         "; the simulator has " + std::to_string(devices.DoorsDone(m_dlg->m_nEmergencyMode)) +
                         " of " + std::to_string(devices.doors.size()));
 
-    Pump(2000);
+    Pump(1000);
     const ProcessFigures end = ProcessFigures::Now();
     Say("at the end: " + end.Describe());
     check(end.Within(baseline, kPrivateBytesSlack, kHandleSlack, kGuiObjectSlack),
