@@ -3,6 +3,7 @@
 #include <psapi.h>
 #include <winternl.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -37,6 +38,29 @@ std::optional<DWORD> HandlesInSystemList()
         return mine;
     }
     return std::nullopt;
+}
+
+// Under Wine, which answers GetGuiResources with 0: the used entries of the process's GDI handle
+// table, which Wine maps at the PEB's GdiSharedHandleTable as 65536 entries of 24 bytes, the object's
+// type in byte 14 (0 when the entry is free). Checked by creating and deleting objects; never read on
+// Windows, whose table differs and whose GetGuiResources answers.
+std::optional<DWORD> GdiObjectsInWineTable()
+{
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    if (!ntdll || !::GetProcAddress(ntdll, "wine_get_version"))
+        return std::nullopt;
+    auto* peb = reinterpret_cast<const BYTE*>(NtCurrentTeb()->ProcessEnvironmentBlock);
+    const BYTE* table = *reinterpret_cast<const BYTE* const*>(peb + 0x94);
+    MEMORY_BASIC_INFORMATION region{};
+    if (!table || !::VirtualQuery(table, &region, sizeof region) || region.State != MEM_COMMIT)
+        return std::nullopt;
+    constexpr size_t kEntry = 24;
+    const size_t bytes = std::min<size_t>(
+        static_cast<const BYTE*>(region.BaseAddress) + region.RegionSize - table, 65536 * kEntry);
+    DWORD used = 0;
+    for (size_t at = 0; at + kEntry <= bytes; at += kEntry)
+        used += table[at + 14] != 0 ? 1 : 0;
+    return used;
 }
 
 std::optional<DWORD> Known(DWORD count)
@@ -75,6 +99,8 @@ ProcessFigures ProcessFigures::Now()
     ::GetProcessHandleCount(::GetCurrentProcess(), &handles);
     f.handles = handles ? std::optional<DWORD>(handles) : HandlesInSystemList();
     f.gdiObjects = Known(::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS));
+    if (!f.gdiObjects)
+        f.gdiObjects = GdiObjectsInWineTable();
     f.userObjects = Known(::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS));
     return f;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The resources this process holds: private bytes (under Wine the pagefile usage, which is its
 // anonymous resident memory; Wine reports PrivateUsage as 0), kernel handles, GDI and USER objects.
-// Where the system cannot tell (Wine answers GetGuiResources with 0), a count is left unknown.
+// Wine answers GetProcessHandleCount and GetGuiResources with 0: handles are then counted in the
+// system's handle list and GDI objects in Wine's GDI handle table; USER objects stay unknown there.
 #include <windows.h>
 
 #include <optional>
