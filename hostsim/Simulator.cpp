@@ -256,6 +256,9 @@ void Simulator::StartStdin()
 
 int Simulator::Run()
 {
+    // With every host down nothing is left waiting, yet commands must still be taken until `quit`,
+    // which stops the loop.
+    const auto work = asio::make_work_guard(m_io);
     m_io.run();
     return 0;
 }
