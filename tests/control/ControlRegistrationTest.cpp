@@ -3,6 +3,7 @@
 #include "framework/Handles.h"
 #include "tests/control/ControlHarness.h"
 #include "tests/control/TestPeer.h"
+#include "tests/support/RegistryTurn.h"
 
 #include <gtest/gtest.h>
 
@@ -11,21 +12,6 @@ using namespace vozadora;
 
 namespace
 {
-
-// Registration is machine-wide: tests that change it or rely on it take turns, also across
-// processes (CTest runs several at once).
-class RegistryTurn
-{
-public:
-    RegistryTurn() : m_mutex(::CreateMutexW(nullptr, FALSE, L"Global\\Kestrane VoZadora registration"))
-    {
-        ::WaitForSingleObject(m_mutex.get(), 60000);
-    }
-    ~RegistryTurn() { ::ReleaseMutex(m_mutex.get()); }
-
-private:
-    KernelHandle m_mutex;
-};
 
 HRESULT CallExport(const char* name)
 {

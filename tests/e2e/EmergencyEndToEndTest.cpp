@@ -134,6 +134,46 @@ TEST_F(Emergency, TheBarStopsAtTheDoorsThatSwitchedAndFilterZeroShowsExactlyTheO
     EXPECT_EQ(ShownDoors().size(), static_cast<size_t>(n));
 }
 
+// A generated installation whose doors partly fail and partly ignore the requests: each action ends
+// with the bar at the share of the doors that switched and its filter on exactly the others.
+TEST_F(Emergency, ForceUnlockThenLockDownOfAGeneratedInstallationStopAtTheDoorsThatHoldBack)
+{
+    HostsimProcess sim(L"--hosts 2 --controllers 3 --doors 5 --fail 10 --ignore 10 --seed 4 --door-delay 1");
+    ASSERT_EQ(sim.ports().size(), 2u);
+    const long n = sim.ReadyCount("doors");
+    const long k = sim.ReadyCount("fail") + sim.ReadyCount("ignore");
+    const std::set<DoorKey> held = HeldDoors(sim.Command("held *"));
+    ASSERT_EQ(n, 30);
+    ASSERT_GT(sim.ReadyCount("fail"), 0);
+    ASSERT_GT(sim.ReadyCount("ignore"), 0);
+    ASSERT_EQ(held.size(), static_cast<size_t>(k));
+    ASSERT_TRUE(ConnectAll(sim));
+
+    const struct
+    {
+        void (CVOZadoraTestDlg::*press)();
+        const char* request;
+        UINT filter; // the filter on the doors that did not get there
+    } actions[] = {{&CVOZadoraTestDlg::OnForceUnlock, "FORCE_UNLOCK", ID_FILTER_LOCK},
+                   {&CVOZadoraTestDlg::OnLockDown, "LOCK_DOWN", ID_FILTER_UNLOCK}};
+    for (const auto& action : actions)
+    {
+        SCOPED_TRACE(action.request);
+        (dlg.get()->*action.press)();
+        EXPECT_TRUE(EveryHostReceived(sim, action.request));
+        EXPECT_TRUE(PumpUntil([&] { return dlg->m_progress.GetPos() == n - k; }, 15000))
+            << dlg->m_progress.GetPos();
+        PumpFor(500); // 15 doors a host, 1 ms apart: every report is in by now
+        EXPECT_EQ(dlg->m_progress.GetPos(), n - k);
+        EXPECT_DOUBLE_EQ(dlg->m_progress.Fraction(), static_cast<double>(n - k) / static_cast<double>(n));
+
+        dlg->OnDoorFilter(action.filter);
+        EXPECT_EQ(ShownDoors(), held);
+        dlg->OnDoorFilter(action.filter);
+        EXPECT_EQ(ShownDoors().size(), static_cast<size_t>(n));
+    }
+}
+
 // Not part of the suite: shows the main dialog in the middle of a lock-down of the sample, for a
 // screenshot. KESTRANE_SHOW_MS sets how long (default 20 s), KESTRANE_SHOW_HEIGHT a window height.
 TEST_F(Emergency, DISABLED_ShowALockDownUnderWay)

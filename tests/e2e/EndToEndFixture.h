@@ -3,6 +3,7 @@
 // real simulated hosts over loopback.
 #include "shell/Seams.h"
 #include "tests/support/ControlFile.h"
+#include "tests/support/HostsimProcess.h"
 #include "tests/support/PumpMessages.h"
 #include "tests/support/ScratchAppFolder.h"
 #include "tests/support/TestFolder.h"
@@ -61,6 +62,15 @@ protected:
     {
         const std::wstring name = expected.substr(0, expected.find(L':'));
         return PumpUntil([&] { return Host(name) == expected; }, timeoutMs);
+    }
+
+    // Pumps until the simulated host has received `count` messages of the name: the control's events,
+    // and so the application's answers to them, come only while this thread pumps.
+    static bool Received(HostsimProcess& sim, int host, const std::string& name, int count = 1)
+    {
+        const std::string command =
+            "wait " + std::to_string(host) + " " + name + " " + std::to_string(count) + " 1";
+        return PumpUntil([&] { return sim.Command(command).rfind("OK", 0) == 0; }, 15000);
     }
 
     static std::wstring Installation()

@@ -84,6 +84,56 @@ TEST_F(MonitorEndToEnd, AHostThatStopsAnsweringKeepAliveIsReconnected)
     EXPECT_EQ(sim.Command("wait 1 REMOTEMONITOR_LOGIN 2"), "OK 2");
 }
 
+TEST_F(MonitorEndToEnd, ARefusedLoginDropsTheLinkUntilTheHostAcceptsAgain)
+{
+    HostsimProcess sim(Installation());
+    ASSERT_EQ(sim.ports().size(), 1u);
+    ASSERT_EQ(sim.Command("login 1 refuse"), "OK");
+    AddHost(1, sim.ports()[0]);
+    ASSERT_TRUE(dlg->Create());
+    dlg->KillTimer(CVOZadoraTestDlg::kConnectTimer); // the test runs the connect passes itself
+    dlg->ConnectAllHosts();
+
+    EXPECT_TRUE(Received(sim, 1, "REMOTEMONITOR_LOGIN"));
+    CASHost* host = dlg->FindHost(1);
+    EXPECT_TRUE(PumpUntil([&] { return host->m_nLinkNo == 0 && sim.Links(1) == 0; }));
+    EXPECT_FALSE(host->m_bConnected);
+    EXPECT_EQ(Host(L"host 1"), L"host 1:1+[]") << "shown disconnected, with no devices";
+    EXPECT_EQ(host->m_nPrivilege, 0u);
+    EXPECT_TRUE(dlg->m_btnLockDown.IsWindowEnabled()) << "a refusal leaves the buttons alone";
+
+    ASSERT_EQ(sim.Command("login 1 accept"), "OK");
+    dlg->ConnectAllHosts();
+    EXPECT_TRUE(Shows(kTestHall)) << Host(L"Test Hall");
+    EXPECT_EQ(host->m_nPrivilege, 384u);
+}
+
+// The host asks for a door, a controller or itself to be taken off the monitor (and forgets them).
+TEST_F(MonitorEndToEnd, RemoveMonitorTakesADoorOrAControllerOffTheTreeAndReconnectsForTheWholeHost)
+{
+    HostsimProcess sim(Installation());
+    ASSERT_EQ(sim.ports().size(), 1u);
+    AddHost(1, sim.ports()[0]);
+    ASSERT_TRUE(dlg->Create());
+    ASSERT_TRUE(Shows(kTestHall)) << Host(L"Test Hall");
+    dlg->KillTimer(CVOZadoraTestDlg::kConnectTimer); // the test runs the connect passes itself
+
+    ASSERT_EQ(sim.Command("remove 1 1 1"), "OK"); // Stairs
+    EXPECT_TRUE(Shows(L"Test Hall:0+[East:2+[Lobby:5,Loading bay:5],West:2+[Garage:5,Roof:5]]"))
+        << Host(L"Test Hall");
+    ASSERT_EQ(sim.Command("remove 1 2"), "OK"); // West with its doors
+    EXPECT_TRUE(Shows(L"Test Hall:0+[East:2+[Lobby:5,Loading bay:5]]")) << Host(L"Test Hall");
+    EXPECT_EQ(dlg->m_mapHosts.Tally().m_nDoors, 2);
+
+    ASSERT_EQ(sim.Command("remove 1 -1"), "OK");
+    CASHost* host = dlg->FindHost(1);
+    EXPECT_TRUE(PumpUntil([&] { return host->m_nLinkNo == 0; })) << "the link is dropped";
+    dlg->ConnectAllHosts();
+    EXPECT_TRUE(Received(sim, 1, "REMOTEMONITOR_LOGIN", 2)) << "the host is logged in again";
+    EXPECT_TRUE(Shows(L"Test Hall:0+[East:2+[Lobby:5,Loading bay:5]]")) << Host(L"Test Hall");
+    EXPECT_TRUE(host->m_bConnected);
+}
+
 // Not part of the suite: shows the main dialog with the sample installation connected for a while,
 // for a screenshot. KESTRANE_SHOW_MS sets how long (default 20 s).
 TEST_F(MonitorEndToEnd, DISABLED_ShowTheSampleInstallation)

@@ -192,31 +192,6 @@ TEST_F(StartupProcess, RightToLeftLanguageMirrorsTheProcessWindows)
     }
 }
 
-// The main dialog of a running instance: the dialog window its frame owns.
-struct OwnedDialogSearch
-{
-    HWND frame;
-    HWND dialog;
-};
-
-BOOL CALLBACK MatchOwnedDialog(HWND window, LPARAM param)
-{
-    auto* search = reinterpret_cast<OwnedDialogSearch*>(param);
-    wchar_t name[16]{};
-    ::GetClassNameW(window, name, 16);
-    if (::GetWindow(window, GW_OWNER) != search->frame || lstrcmpW(name, L"#32770") != 0)
-        return TRUE;
-    search->dialog = window;
-    return FALSE;
-}
-
-HWND MainDialogOf(HWND frame)
-{
-    OwnedDialogSearch search{frame, nullptr};
-    ::EnumWindows(&MatchOwnedDialog, reinterpret_cast<LPARAM>(&search));
-    return search.dialog;
-}
-
 TEST_F(StartupProcess, SecondStartHandsOverAndEnds)
 {
     KernelHandle first = Start(L"/minimize");

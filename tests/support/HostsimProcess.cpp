@@ -35,3 +35,17 @@ long HostsimProcess::ReadyCount(const std::string& field) const
         return -1;
     return std::strtol(m_ready.c_str() + at + field.size() + 2, nullptr, 10);
 }
+
+int HostsimProcess::Links(int host)
+{
+    // "OK [{"host":1,...,"links":2,...},...]": the fields of one host stand between its braces.
+    const std::string answer = Command("hosts");
+    const size_t at = answer.find("\"host\":" + std::to_string(host) + ",");
+    if (at == std::string::npos)
+        return -1;
+    const size_t begin = answer.rfind('{', at), end = answer.find('}', at);
+    const size_t links = answer.find("\"links\":", begin);
+    if (begin == std::string::npos || links == std::string::npos || links > end)
+        return -1;
+    return std::atoi(answer.c_str() + links + 8);
+}

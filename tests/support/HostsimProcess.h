@@ -19,6 +19,8 @@ public:
     long ReadyCount(const std::string& field) const;
     // One command line; its answer line, or "" when none came within 10 s.
     std::string Command(const std::string& line);
+    // The links that host number `host` (from 1) has open now; -1 when the simulator does not say.
+    int Links(int host);
     // Waits for the process to end; true if it did.
     bool WaitExit(DWORD timeoutMs = 10000) { return m_child.WaitExit(timeoutMs); }
 

@@ -4,6 +4,7 @@
 #include "model/HostListFormat.h"
 #include "res/resource.h"
 #include "tests/monitor/MainDialogFixture.h"
+#include "tests/support/HostDialogSteps.h"
 #include "tests/support/ModalScript.h"
 #include "tests/ui/StringTableLanguage.h"
 
@@ -18,58 +19,6 @@
 namespace
 {
 using Entry = ModalScript::Entry;
-
-struct HostFields
-{
-    std::wstring name, address, port, user, password;
-};
-
-bool IsHostDialog(HWND window)
-{
-    return ::GetDlgItem(window, IDC_HOST_PORT) != nullptr;
-}
-
-// Fills the host dialog and presses OK, or just cancels it (no fields); records what it opened with.
-Entry HostDialogStep(const HostFields* fields, std::vector<std::wstring>* opened = nullptr)
-{
-    return {L"#32770", [fields, opened](HWND dialog)
-            {
-                if (!IsHostDialog(dialog))
-                    return false;
-                const int ids[] = {IDC_HOST_NAME, IDC_HOST_ADDRESS, IDC_HOST_PORT, IDC_HOST_USER,
-                                   IDC_HOST_PASSWORD};
-                if (opened)
-                {
-                    opened->push_back(ModalScript::Text(dialog));
-                    for (int id : ids)
-                        opened->push_back(ModalScript::Text(::GetDlgItem(dialog, id)));
-                }
-                if (!fields)
-                {
-                    ModalScript::Press(dialog, IDCANCEL);
-                    return true;
-                }
-                const std::wstring* values[] = {&fields->name, &fields->address, &fields->port, &fields->user,
-                                                &fields->password};
-                for (size_t i = 0; i < std::size(ids); ++i)
-                    ::SetDlgItemTextW(dialog, ids[i], values[i]->c_str());
-                ModalScript::Press(dialog, IDOK);
-                return true;
-            }};
-}
-
-// Answers the confirmation box, recording its text and caption.
-Entry ConfirmationStep(int answer, std::vector<std::wstring>& shown)
-{
-    return {L"#32770", [answer, &shown](HWND box)
-            {
-                if (IsHostDialog(box))
-                    return false;
-                shown = {ModalScript::MessageText(box), ModalScript::Text(box)};
-                ModalScript::Press(box, answer);
-                return true;
-            }};
-}
 
 class HostManagement : public MainDialogFixture
 {
