@@ -41,6 +41,7 @@ TEST_F(MonitorEndToEnd, ADeadHostShowsItsLastDevicesAndIsClearedAndFilledWhenItR
     AddHost(1, port);
     ASSERT_TRUE(dlg->Create());
     ASSERT_TRUE(Shows(kTestHall)) << Host(L"Test Hall");
+    dlg->KillTimer(CVOZadoraTestDlg::kConnectTimer); // the test runs the connect passes itself
 
     EXPECT_EQ(sim->Command("die"), "OK");
     ASSERT_TRUE(sim->WaitExit());
@@ -53,6 +54,7 @@ TEST_F(MonitorEndToEnd, ADeadHostShowsItsLastDevicesAndIsClearedAndFilledWhenItR
         "hosts":[{"name":"Test Hall","controllers":[{"id":5,"name":"North","doors":[{"id":1,"name":"Gate"}]}]}]})");
     sim = std::make_unique<HostsimProcess>(returned.Argument(), port);
     ASSERT_EQ(sim->ports(), std::vector<LONG>{port});
+    dlg->ConnectAllHosts();
     EXPECT_TRUE(Shows(L"Test Hall:0+[North:2+[Gate:5]]")) << Host(L"Test Hall");
 }
 
@@ -65,6 +67,7 @@ TEST_F(MonitorEndToEnd, AHostThatStopsAnsweringKeepAliveIsReconnected)
     ASSERT_TRUE(dlg->Create());
     dlg->KillTimer(CVOZadoraTestDlg::kKeepAliveTimer); // the test runs the keep-alive passes itself
     ASSERT_TRUE(Shows(kTestHall)) << Host(L"Test Hall");
+    dlg->KillTimer(CVOZadoraTestDlg::kConnectTimer); // and the connect passes after the first
 
     // An answering host: its answer clears the stamp.
     s_now = 1000;
@@ -78,7 +81,8 @@ TEST_F(MonitorEndToEnd, AHostThatStopsAnsweringKeepAliveIsReconnected)
     s_now += 20001;
     dlg->KeepAlivePass();
     // The link is dropped, reported closed and opened again by a connect pass.
-    EXPECT_TRUE(PumpUntil([&] { return !host->m_bConnected; }));
+    EXPECT_TRUE(PumpUntil([&] { return !host->m_bConnected && host->m_nLinkNo == 0; }));
+    dlg->ConnectAllHosts();
     EXPECT_TRUE(PumpUntil([&] { return host->m_bConnected; }));
     EXPECT_TRUE(Shows(kTestHall)) << Host(L"Test Hall");
     EXPECT_EQ(sim.Command("wait 1 REMOTEMONITOR_LOGIN 2"), "OK 2");
