@@ -34,7 +34,7 @@ protected:
     void Clean()
     {
         ::DeleteFileW(ReportFile().c_str());
-        ::DeleteFileA(AgentIniFile().c_str());
+        DeleteAgentIniFile();
         ::DeleteFileW(AgentLogFile().c_str());
         ::DeleteFileW(m_strMarker.c_str());
     }

@@ -30,7 +30,7 @@ protected:
         ASSERT_TRUE(StartAgent());
         CloseRunningInstance();
         ::DeleteFileW(ReportFile().c_str());
-        ::DeleteFileA(AgentIniFile().c_str());
+        DeleteAgentIniFile();
         wchar_t temp[MAX_PATH]{};
         ::GetTempPathW(MAX_PATH, temp);
         m_strMarker =

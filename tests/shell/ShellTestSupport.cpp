@@ -142,6 +142,17 @@ std::string AgentIniFile()
     return StartupAgentFolder() + kStartupAgentIniFile;
 }
 
+void DeleteAgentIniFile()
+{
+    // Under the agent's mutex: a pass the agent is still making for an earlier test holds the file
+    // open (so it could not be deleted) until it is done.
+    KernelHandle mutex(::OpenMutexA(MUTEX_ALL_ACCESS, FALSE, kStartupAgentMutex));
+    const DWORD wait = mutex ? ::WaitForSingleObject(mutex.get(), 10000) : WAIT_FAILED;
+    ::DeleteFileA(AgentIniFile().c_str());
+    if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED)
+        ::ReleaseMutex(mutex.get());
+}
+
 std::string ReadIni(const char* section, const char* key)
 {
     std::vector<char> value(4096);

@@ -36,5 +36,7 @@ std::wstring AgentLogFile();
 std::string ReadAgentLog();
 
 std::string AgentIniFile();
+// Deletes the agent's INI file once no pass of the agent is working on it.
+void DeleteAgentIniFile();
 std::string ReadIni(const char* section, const char* key);
 std::string ToAnsi(const std::wstring& text);

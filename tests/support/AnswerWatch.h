@@ -1,9 +1,10 @@
 #pragma once
 // Watches a window's thread answer: from a thread of its own it sends the window WM_NULL every
-// 10 ms and keeps how long the longest send waited for its answer, and how many waited longer than
-// a second. A thread that is blocked (in a wait, say) answers nothing until it returns, so the
-// longest wait is the longest time the window could not be used. Only the time between the watch's
-// start and Stop counts: the window's thread must pump messages all that time.
+// 10 ms and keeps how long the longest send waited for its answer, and how many were slow: long
+// enough to be a wait for a held named mutex (3 s), which a busy machine's hiccup is not. A thread
+// that is blocked (in a wait, say) answers nothing until it returns, so the longest wait is the
+// longest time the window could not be used. Only the time between the watch's start and Stop
+// counts: the window's thread must pump messages all that time.
 #include "tests/support/PumpMessages.h"
 
 #include <windows.h>
@@ -26,7 +27,7 @@ public:
                       ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
                       const auto waited = static_cast<DWORD>(::GetTickCount64() - start);
                       m_longestMs = std::max<DWORD>(m_longestMs, waited);
-                      m_slow += waited > 1000 ? 1 : 0;
+                      m_slow += waited > kSlowMs ? 1 : 0;
                       ::Sleep(10);
                   }
                   m_bDone = true;
@@ -45,6 +46,8 @@ public:
         if (m_thread.joinable())
             m_thread.join();
     }
+    static constexpr DWORD kSlowMs = 2500;
+
     DWORD LongestMs() const { return m_longestMs; }
     int SlowAnswers() const { return m_slow; }
 
