@@ -1,6 +1,8 @@
 // The door tree's batch of changes. A burst of reports (a host logging in, a lock-down) changes
 // thousands of items; the control recomputes and repaints once for all of them, when the messages
-// that were waiting have been handled, and at least once a second while a burst goes on.
+// that were waiting have been handled, and every 300 ms while a burst goes on. Showing the rows again
+// makes the control measure every label added since it last showed them, so a longer wait would leave
+// the window unanswered for longer at once.
 #include "ui/DoorTreeCtrl.h"
 
 namespace
@@ -8,7 +10,7 @@ namespace
 // Posted to the tree itself: the batch may end once the messages before it are handled.
 constexpr UINT kEndOfBatch = WM_APP + 0x3A1;
 // A burst that goes on longer than this is shown as far as it has come.
-constexpr ULONGLONG kLongestBatchMs = 1000;
+constexpr ULONGLONG kLongestBatchMs = 300;
 } // namespace
 
 LRESULT CDoorTreeCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -25,7 +27,12 @@ LRESULT CDoorTreeCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 bool CDoorTreeCtrl::ScheduleEndOfBatch()
 {
     if (m_bEndPosted)
+    {
+        // Behind a long queue the end comes late, so a long burst is shown from here as well.
+        if (::GetTickCount64() - m_nBatchStart >= kLongestBatchMs)
+            ShowBurstSoFar();
         return true;
+    }
     if (!m_hWnd || !PostMessage(kEndOfBatch))
         return false;
     m_bEndPosted = true;
@@ -35,7 +42,7 @@ bool CDoorTreeCtrl::ScheduleEndOfBatch()
 
 void CDoorTreeCtrl::BeginStructuralChange()
 {
-    if (m_bRedrawOff || !ScheduleEndOfBatch())
+    if (!ScheduleEndOfBatch() || m_bRedrawOff)
         return;
     SendMessage(WM_SETREDRAW, FALSE);
     m_bRedrawOff = true;
@@ -60,10 +67,18 @@ void CDoorTreeCtrl::OnEndOfBatch()
         m_bEndPosted = true;
         return;
     }
+    if (longBurst)
+        ShowBurstSoFar();
+    else
+        FlushChanges();
+}
+
+void CDoorTreeCtrl::ShowBurstSoFar()
+{
     FlushChanges();
     // In a long burst the queue never empties, so the paint would wait for its end.
-    if (longBurst)
-        ::UpdateWindow(m_hWnd);
+    ::UpdateWindow(m_hWnd);
+    m_nBatchStart = ::GetTickCount64();
 }
 
 void CDoorTreeCtrl::FlushChanges()

@@ -96,6 +96,15 @@ CDoorTreeCtrl::tagNode* CDoorTreeCtrl::CreateNode(NodeType type, int32_t id, tag
     if (parent && std::next(it) != siblings.end())
         insert.hInsertAfter = it == siblings.begin() ? TVI_FIRST : std::prev(it)->second->hItem;
     insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
+    // A host or controller is shown expanded from the start, so its children appear under it without
+    // an expansion each. Expanding an item that is already laid out makes the control lay out every row
+    // again, a millisecond each at a hundred thousand rows.
+    if (type != NODE_DOOR)
+    {
+        insert.item.mask |= TVIF_STATE;
+        insert.item.state = insert.item.stateMask = TVIS_EXPANDED;
+        node->bExpanded = true;
+    }
     insert.item.pszText = const_cast<LPWSTR>(node->strName.c_str());
     insert.item.iImage = insert.item.iSelectedImage = I_IMAGECALLBACK;
     insert.item.lParam = reinterpret_cast<LPARAM>(node);
@@ -135,8 +144,12 @@ void CDoorTreeCtrl::UpdateChild(tagNode& parent, NodeType type, int32_t id, cons
         ShowNode(*node, name, image);
     else if (!CreateNode(type, id, &parent, name, image))
         return;
-    if (!parent.bExpanded)
-        parent.bExpanded = Expand(parent.hItem, TVE_EXPAND) != FALSE;
+    if (parent.bExpanded)
+        return;
+    // An item whose children were all deleted may have kept its expansion; expanding it again would
+    // only lay out every row once more.
+    parent.bExpanded = (GetItemState(parent.hItem, TVIS_EXPANDED) & TVIS_EXPANDED) != 0 ||
+                       Expand(parent.hItem, TVE_EXPAND) != FALSE;
 }
 
 void CDoorTreeCtrl::UpdateHostNode(const CASHost* host)

@@ -62,7 +62,8 @@ public:
         int32_t nType = NODE_HOST;
         // The image the item shows, answered on demand.
         int32_t nImage = 0;
-        // Expanded by this tree and not collapsed since (the control reports a collapse by the user).
+        // Inserted expanded or expanded by this tree, and not collapsed since (the control reports a
+        // collapse by the user).
         bool bExpanded = false;
     };
 
@@ -128,6 +129,8 @@ private:
     void BeginStructuralChange();
     void RequestRepaint();
     void OnEndOfBatch();
+    // Shows a burst that goes on as far as it has come, and counts the rest as a new batch.
+    void ShowBurstSoFar();
 
     LRESULT OnCustomDraw(NMTVCUSTOMDRAW& draw) const;
     void OnRClick();
