@@ -142,8 +142,9 @@ void PrintRun(const Run& run, const Shape& shape, double overhead)
                 own, blocks, own + blocks * overhead, overhead,
                 static_cast<double>(run.privateGrowth) / doors, run.treeBytesPerItem);
     std::printf("stop (dialog destroyed with every item and record): %.3f s\n", run.stop);
-    std::printf("on the monotonic clock: start %.3f-%.3f, lock-down %.3f-%.3f\n", run.kestraneStart.from,
-                run.kestraneStart.to, run.kestraneLockDown.from, run.kestraneLockDown.to);
+    std::printf("on the monotonic clock: start %.3f-%.3f, lock-down %.3f-%.3f; longest answers from %.3f and %.3f\n",
+                run.kestraneStart.from, run.kestraneStart.to, run.kestraneLockDown.from, run.kestraneLockDown.to,
+                run.kestraneStart.longestAnswerAt, run.kestraneLockDown.longestAnswerAt);
 }
 } // namespace
 

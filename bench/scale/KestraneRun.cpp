@@ -49,6 +49,7 @@ template <class Done> PhaseResult KestraneRun::Pump(Done done, DWORD timeoutMs)
         result.seconds = Now() - start;
     probe.Stop();
     result.longestAnswerMs = probe.longestMs();
+    result.longestAnswerAt = probe.longestAt();
     result.probes = probe.probes();
     result.late = probe.late();
     return result;

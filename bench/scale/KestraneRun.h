@@ -14,6 +14,7 @@ struct PhaseResult
 {
     double seconds = -1; // negative: it did not finish in time
     double longestAnswerMs = 0;
+    double longestAnswerAt = 0; // on the monotonic clock
     long probes = 0;
     long late = 0;           // answers that took longer than 100 ms
     double from = 0, to = 0; // the phase on the monotonic clock (seconds), which perf's times use too

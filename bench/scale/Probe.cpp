@@ -44,7 +44,11 @@ void Probe::Loop()
         const double ms = (Now() - sent) * 1000.0;
         ++m_probes;
         m_late += ms > 100.0 ? 1 : 0;
-        m_longestMs = ms > m_longestMs ? ms : m_longestMs;
+        if (ms > m_longestMs)
+        {
+            m_longestMs = ms;
+            m_longestAt = sent;
+        }
         next = (next + 0.010 > Now()) ? next + 0.010 : Now();
         const double wait = next - Now();
         if (wait > 0)

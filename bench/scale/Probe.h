@@ -18,6 +18,8 @@ public:
     // must be called on the target's thread.
     void Stop();
     double longestMs() const { return m_longestMs; }
+    // When the longest answer was asked for, on the monotonic clock (to find it in a profile).
+    double longestAt() const { return m_longestAt; }
     long probes() const { return m_probes; }
     // Answers that took longer than 100 ms.
     long late() const { return m_late; }
@@ -29,6 +31,7 @@ private:
     HWND m_target;
     std::atomic<bool> m_stop{false};
     double m_longestMs = 0;
+    double m_longestAt = 0;
     long m_probes = 0;
     long m_late = 0;
     HANDLE m_thread = nullptr;
