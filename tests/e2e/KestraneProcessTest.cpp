@@ -175,6 +175,8 @@ TEST_F(KestraneProcess, UninstallClosesTheInstanceAndARestartConnectsTheHostAdde
     m_instance = Start(L""); // no host list yet
     HWND dialog = WaitForDialog();
     ASSERT_NE(dialog, nullptr);
+    // Clicked as an operator would: once the dialog is shown, which it is when its start-up is done.
+    ASSERT_TRUE(WaitUntil([&] { return ::IsWindowVisible(dialog) != FALSE; }));
 
     ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_ADD_HOST, BN_CLICKED),
                    reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDC_ADD_HOST)));
