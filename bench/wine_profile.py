@@ -10,7 +10,7 @@ This script names them with addr2line and prints, for the samples of one command
     sample at the innermost such function: what each of the project's own functions costs,
     including the system calls it makes.
 
-  perf record -g -e cpu-clock:u -o perf.data -- bash bench/monitor_scale.sh --kestrane-only 1
+  perf record -k CLOCK_MONOTONIC_RAW -g -e cpu-clock:u -o perf.data -- bash bench/monitor_scale.sh --kestrane-only 1
   bench/wine_profile.py perf.data [--comm monitor_scale.e] [--top 30] [--module PATH ...]
 """
 import argparse
@@ -72,7 +72,7 @@ def main():
                         help="a Windows module of the process loaded at its preferred base (the project's own); "
                         "default: build-win/bench's executable named as the command, and VoZadora.ocx")
     parser.add_argument("--between", nargs=2, type=float, metavar=("FROM", "TO"),
-                        help="only samples in this span of the monotonic clock (seconds; monitor_scale prints "
+                        help="only samples in this span of the raw monotonic clock (seconds; monitor_scale prints "
                         "its phases' spans)")
     parser.add_argument("--callers-of", action="append", default=[],
                         help="also break down the samples that pass through this function by own function")

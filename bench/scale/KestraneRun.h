@@ -17,7 +17,7 @@ struct PhaseResult
     double longestAnswerAt = 0; // on the monotonic clock
     long probes = 0;
     long late = 0;           // answers that took longer than 100 ms
-    double from = 0, to = 0; // the phase on the monotonic clock (seconds), which perf's times use too
+    double from = 0, to = 0; // the phase on the raw monotonic clock (seconds), as perf -k CLOCK_MONOTONIC_RAW
 };
 
 class KestraneRun
