@@ -83,6 +83,22 @@ TEST_F(DoorTree, AChangedImageOrNameIsRepaintedAndAnUnchangedItemIsNot)
     EXPECT_EQ(Describe(), L"Hall:0+[East:2+[Roof hatch:7]]");
 }
 
+TEST_F(DoorTree, ALongBurstIsShownAsFarAsItCameThoughTheQueueBehindItIsNotHandled)
+{
+    // A row added with the redrawing off gets its place only once the tree shows its rows again.
+    const CDoor first = Door(1, L"A");
+    tree.UpdateDoorNode(&hall, &east, &first);
+    RECT row{};
+    ASSERT_FALSE(tree.GetItemRect(Item({L"Hall", L"East", L"A"}), &row, TRUE)) << "the batch has begun";
+
+    ::Sleep(350);
+    const CDoor second = Door(2, L"B");
+    tree.UpdateDoorNode(&hall, &east, &second); // no message was handled meanwhile
+    EXPECT_TRUE(tree.GetItemRect(Item({L"Hall", L"East", L"A"}), &row, TRUE));
+    Settle();
+    EXPECT_EQ(Describe(), L"Hall:0+[East:2+[A:5,B:5]]");
+}
+
 TEST_F(DoorTree, ImagesFollowTheStates)
 {
     // Eight images of 16 pixels: the icons' small artwork.
