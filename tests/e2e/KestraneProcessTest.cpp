@@ -175,7 +175,8 @@ TEST_F(KestraneProcess, UninstallClosesTheInstanceAndARestartConnectsTheHostAdde
     m_instance = Start(L""); // no host list yet
     HWND dialog = WaitForDialog();
     ASSERT_NE(dialog, nullptr);
-    // Clicked as an operator would: once the dialog is shown, which it is when its start-up is done.
+    // Clicked as an operator would, once the dialog is shown: found earlier, it may not have its
+    // buttons yet, and a click that names no button is taken for a menu command.
     ASSERT_TRUE(WaitUntil([&] { return ::IsWindowVisible(dialog) != FALSE; }));
 
     ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_ADD_HOST, BN_CLICKED),
