@@ -24,11 +24,12 @@ LRESULT CDoorTreeCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 // False when no end can be scheduled (no window, or a full queue): the change is then shown at once.
+// A batch that has gone on for too long is shown here as far as it came, and goes on as a new one.
 bool CDoorTreeCtrl::ScheduleEndOfBatch()
 {
     if (m_bEndPosted)
     {
-        // Behind a long queue the end comes late, so a long burst is shown from here as well.
+        // Behind a long queue the end comes late, so a long burst is not left to it alone.
         if (::GetTickCount64() - m_nBatchStart >= kLongestBatchMs)
             ShowBurstSoFar();
         return true;
